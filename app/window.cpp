@@ -1,0 +1,147 @@
+#include "window.h"
+
+#include <QEasingCurve>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QUiLoader>
+
+#include "error.h"
+
+namespace {
+
+constexpr int fadeMilliseconds = 250;
+
+const QString warningStyle = QStringLiteral(
+    ".QLabel{border:1px solid #ffccc7;border-radius:3px;line-height: 140px;"
+    "padding: 5px;color: #434343;background: #fff2f0;}");
+const QString successStyle = QStringLiteral(
+    ".QLabel{border:1px solid #b7eb8f;border-radius:3px;line-height: 140px;"
+    "padding: 5px;color: #434343;background: #f6ffed;}");
+
+} // namespace
+
+Window::Window(QWidget *parent)
+    : QMainWindow(parent)
+{
+}
+
+void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open form %1: %2").arg(path, file.errorString()));
+
+    QUiLoader loader;
+    // Relative icon paths in a form are relative to the form's own folder.
+    loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
+    QWidget *root = loader.load(&file, this);
+    if (!root)
+        throw Error(QStringLiteral("cannot load form %1: %2").arg(path, loader.errorString()));
+
+    // A form whose root is itself a main window brings its own central widget
+    // and size; take both over so either kind of form serves.
+    if (auto *formWindow = qobject_cast<QMainWindow *>(root)) {
+        QWidget *central = formWindow->takeCentralWidget();
+        if (!central)
+            throw Error(QStringLiteral("form %1 has no central widget").arg(path));
+        resize(formWindow->size());
+        setStyleSheet(formWindow->styleSheet());
+        setWindowTitle(formWindow->windowTitle());
+        setCentralWidget(central);
+        delete formWindow;
+    } else {
+        resize(root->size());
+        setCentralWidget(root);
+    }
+
+    QStringList names = {QStringLiteral("mainFrame"), QStringLiteral("lab_info")};
+    names += requiredWidgets;
+    for (const QString &name : qAsConst(names)) {
+        if (!findChild<QWidget *>(name))
+            throw Error(QStringLiteral("form %1 lacks the widget %2").arg(path, name));
+    }
+    m_info = findChild<QLabel *>(QStringLiteral("lab_info"));
+    if (!m_info)
+        throw Error(QStringLiteral("form %1: lab_info is not a label").arg(path));
+}
+
+void Window::_frame()
+{
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(25, 25, 25, 170));
+    findChild<QWidget *>(QStringLiteral("mainFrame"))->setGraphicsEffect(shadow);
+}
+
+void Window::doFadeIn()
+{
+    if (animation)
+        animation->deleteLater();
+    animation = new QPropertyAnimation(this, "windowOpacity", this);
+    animation->setDuration(fadeMilliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->stop();
+    animation->start();
+}
+
+void Window::doFadeOut()
+{
+    if (!animation)
+        doFadeIn();
+    animation->stop();
+    // Unique, so that a restarted fade still closes the window only once.
+    connect(animation, &QPropertyAnimation::finished, this, &QWidget::close,
+            Qt::UniqueConnection);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->start();
+}
+
+void Window::setWarninginfo(const QString &text)
+{
+    setInfo(warningStyle, text);
+}
+
+void Window::setSuccessinfo(const QString &text)
+{
+    setInfo(successStyle, text);
+}
+
+void Window::setInfo(const QString &styleSheet, const QString &text)
+{
+    m_info->setStyleSheet(styleSheet);
+    m_info->setText(text);
+}
+
+void Window::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_drag = true;
+    m_DragPosition = event->globalPos() - pos();
+    event->accept();
+}
+
+void Window::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag)
+        return;
+    move(event->globalPos() - m_DragPosition);
+    event->accept();
+}
+
+void Window::mouseReleaseEvent(QMouseEvent *)
+{
+    m_drag = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+// The settings document as read from and written to "config.json": a JSON
+// object that keeps its members in file order and carries unknown members
+// along.  Strings are UTF-8.
+using Document = nlohmann::ordered_json;
+
+namespace ConfigFile {
+
+// The file name, joined to the program folder.
+QString pathIn(const QString &workingDir);
+
+// True when anything (a file, or even a folder) stands at `path`.
+bool exists(const QString &path);
+
+// Reads and parses the whole file.  Throws Error when it cannot be read, is
+// not valid UTF-8, starts with a byte-order mark or is not valid JSON; the
+// message names the file and the place.  Of two members with the same name the
+// later value counts, at the first one's place.
+Document read(const QString &path);
+
+// The document in its written form: one line of pure ASCII, ", " and ": " as
+// separators, no final line break.
+std::string writtenForm(const Document &document);
+
+// Replaces the file's whole content with the written form of `document`
+// through a temporary file in the same folder, so a failure at any point
+// leaves the old content as it was.  Throws Error on failure.
+void write(const QString &path, const Document &document);
+
+// Account records of the file by `wechat_id`; the later record wins when two
+// share one.  Empty when the file does not exist (nothing is created).
+// Throws Error when the file exists but cannot be read or lacks `users` or a
+// `wechat_id`.
+std::map<std::string, Document> existing_user_config(const QString &path);
+
+// A new account record as discovery writes it (`clean_days` the number 365).
+Document discoveredRecord(const std::string &wechatId);
+// A new account record as a hand-picked folder writes it (`clean_days` "365").
+Document pickedRecord(const std::string &wechatId);
+
+} // namespace ConfigFile

@@ -15,19 +15,18 @@ namespace {
 
 constexpr int fadeMilliseconds = 250;
 
-const QString warningStyle = QStringLiteral(
-    ".QLabel{border:1px solid #ffccc7;border-radius:3px;line-height: 140px;"
-    "padding: 5px;color: #434343;background: #fff2f0;}");
-const QString successStyle = QStringLiteral(
-    ".QLabel{border:1px solid #b7eb8f;border-radius:3px;line-height: 140px;"
-    "padding: 5px;color: #434343;background: #f6ffed;}");
+const QString warningStyle
+    = QStringLiteral(".QLabel{border:1px solid #ffccc7;border-radius:3px;line-height: 140px;"
+                     "padding: 5px;color: #434343;background: #fff2f0;}");
+const QString successStyle
+    = QStringLiteral(".QLabel{border:1px solid #b7eb8f;border-radius:3px;line-height: 140px;"
+                     "padding: 5px;color: #434343;background: #f6ffed;}");
 
 } // namespace
 
 Window::Window(QWidget *parent)
     : QMainWindow(parent)
-{
-}
+{ }
 
 void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
 {
@@ -100,8 +99,7 @@ void Window::doFadeOut()
         doFadeIn();
     animation->stop();
     // Unique, so that a restarted fade still closes the window only once.
-    connect(animation, &QPropertyAnimation::finished, this, &QWidget::close,
-            Qt::UniqueConnection);
+    connect(animation, &QPropertyAnimation::finished, this, &QWidget::close, Qt::UniqueConnection);
     animation->setEasingCurve(QEasingCurve::InOutCubic);
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);

@@ -13,10 +13,8 @@ class Error : public std::runtime_error
 public:
     explicit Error(const std::string &message)
         : std::runtime_error(message)
-    {
-    }
+    { }
     explicit Error(const QString &message)
         : std::runtime_error(message.toStdString())
-    {
-    }
+    { }
 };

@@ -1,0 +1,1 @@
+// The freedesktop.org Trash; being written.

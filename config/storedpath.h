@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Paths in "config.json" are in Windows form, with backslashes, slashes or
+// both.  On other systems the client runs under Wine, so a path with a drive
+// letter lives inside the Wine prefix.
+namespace StoredPath {
+
+// The native path of a stored one.  Separators of either kind are read as one
+// and repeated ones collapse.  On Windows that is all.  Elsewhere "C:\a\b"
+// becomes $WINEPREFIX/drive_c/a/b (~/.wine when WINEPREFIX is unset or
+// empty), other drive letters go through the prefix's dosdevices links, and
+// each component that does not exist under its exact name is matched without
+// regard to letter case, as Windows would ("Users" finds Wine's "users").
+// Paths without a drive letter are used as they are.
+QString toNative(const QString &stored);
+
+} // namespace StoredPath

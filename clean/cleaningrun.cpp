@@ -1,0 +1,81 @@
+#include "cleaningrun.h"
+
+#include <limits>
+
+#include "error.h"
+#include "wholenumber.h"
+
+namespace {
+
+const Document &member(const Document &object, const char *key, const std::string &where)
+{
+    if (!object.is_object())
+        throw Error(where + " is not an object");
+    const auto found = object.find(key);
+    if (found == object.end())
+        throw Error(where + " lacks \"" + key + "\"");
+    return *found;
+}
+
+int addedCount(int total, std::size_t more)
+{
+    if (more > std::size_t(std::numeric_limits<int>::max() - total))
+        throw Error(std::string("too many items for one run"));
+    return total + int(more);
+}
+
+} // namespace
+
+CleaningRun::CleaningRun(ExpiredScan scan)
+    : m_scan(std::move(scan))
+    , m_count(std::make_shared<std::array<int, 1>>())
+{
+    (*m_count)[0] = 0;
+}
+
+void CleaningRun::plan(const Document &config)
+{
+    const Document &users = member(config, "users", "the settings");
+    if (!users.is_array())
+        throw Error(std::string("\"users\" is not a list"));
+
+    std::size_t i = 0;
+    for (const Document &record : users) {
+        const std::string where = "account record " + std::to_string(i);
+        PathList file_list;
+        PathList dir_list;
+        if (isSet(member(record, "is_clean", where))) {
+            const Document &folders = member(config, "data_dir", "the settings");
+            if (!folders.is_array() || i >= folders.size())
+                throw Error(where + " has no folder in \"data_dir\"");
+            const Document &folder = folders.at(i);
+            if (!folder.is_string())
+                throw Error("entry " + std::to_string(i) + " of \"data_dir\" is not a string");
+            const std::optional<qint64> day
+                = WholeNumber::fromJson(member(record, "clean_days", where));
+            if (!day)
+                throw Error(where + ": \"clean_days\" is not a whole number");
+
+            m_scan.get_fileNum(QString::fromStdString(folder.get<std::string>()), *day,
+                               isSet(member(record, "clean_pic_cache", where)),
+                               isSet(member(record, "clean_file", where)),
+                               isSet(member(record, "clean_pic", where)),
+                               isSet(member(record, "clean_video", where)), file_list, dir_list);
+        }
+        if (!file_list.empty() || !dir_list.empty()) {
+            m_totalFiles = addedCount(m_totalFiles, file_list.size());
+            m_totalDirs = addedCount(m_totalDirs, dir_list.size());
+            if (m_totalFiles > std::numeric_limits<int>::max() - m_totalDirs)
+                throw Error(std::string("too many items for one run"));
+            m_workers.push_back(std::make_unique<multiDeleteThread>(
+                std::move(file_list), std::move(dir_list), m_count, m_recycleBin));
+        }
+        ++i;
+    }
+}
+
+void CleaningRun::run()
+{
+    for (const std::unique_ptr<multiDeleteThread> &worker : m_workers)
+        worker->run();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "configfile.h"
+#include "expiredscan.h"
+#include "multideletethread.h"
+#include "recyclebin.h"
+
+// One clean press, without the window: scans every enabled account of the
+// settings document before anything moves, then runs one worker per account
+// with work, in account order, on the calling thread.
+class CleaningRun
+{
+public:
+    explicit CleaningRun(ExpiredScan scan = ExpiredScan());
+
+    // Scans every account of `config` whose `is_clean` is set, pairing it with
+    // the `data_dir` entry at its position.  Throws Error, before anything has
+    // moved, on a missing or mistyped member, a `clean_days` that is no whole
+    // number, an enabled account beyond the end of `data_dir`, or a failed
+    // scan.  Call once.
+    void plan(const Document &config);
+
+    bool needClean() const { return !m_workers.empty(); }
+    int totalFiles() const { return m_totalFiles; }
+    int totalDirs() const { return m_totalDirs; }
+
+    // One per account with work, in account order; connect to their
+    // delete_process_signal before run().
+    const std::vector<std::unique_ptr<multiDeleteThread>> &workers() const { return m_workers; }
+
+    // Runs every worker to its end, one after another.  A worker that fails
+    // stops only itself.
+    void run();
+
+    // The items moved so far.
+    int moved() const { return (*m_count)[0]; }
+
+private:
+    ExpiredScan m_scan;
+    RecycleBin m_recycleBin;
+    SharedCount m_count;
+    std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
+    int m_totalFiles = 0;
+    int m_totalDirs = 0;
+};

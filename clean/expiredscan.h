@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "wallclock.h"
+
+// Absolute paths in native bytes (what the file system holds on Unix, UTF-8
+// elsewhere), so that names in no particular encoding reach the Recycle Bin
+// unchanged.
+using PathList = std::vector<std::string>;
+
+// Decides what of one account folder is old enough to go: the files that have
+// expired one by one (`file_list`) and the month folders that have expired
+// whole (`dir_list`).  Reads listings and modification times only; moves
+// nothing.  Every failure throws Error and nothing is caught here: a scan that
+// cannot see everything must not pass for one that found nothing.
+class ExpiredScan
+{
+public:
+    explicit ExpiredScan(Clock clock = currentMoment);
+
+    // One account.  `path` is the folder as stored in "config.json" (Windows
+    // form, either separator), resolved through the Wine prefix where that
+    // applies.  The flags come in category order: picture cache, files,
+    // pictures, videos.  Appends to both lists.
+    void get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
+                     bool picCheck, bool videoCheck, PathList &file_list, PathList &dir_list) const;
+
+    // One category: the files of the flat folder `path_one`, and the month
+    // folders of the root `path_two`, against a threshold month computed from
+    // a fresh reading of the clock.  Throws Error when that threshold falls
+    // outside the calendar, whether or not the folders exist.
+    void getPathFileNum(WallClock now, qint64 day, const std::string &path_one,
+                        const std::string &path_two, PathList &file_list, PathList &dir_list) const;
+
+    // Appends the regular files directly inside `path` that are at least
+    // `day` whole days older than `now`.  Nothing when the folder is missing.
+    static void pathFileDeal(WallClock now, qint64 day, const std::string &path,
+                             PathList &file_list);
+
+    // True when the month (cyear, cmonth) lies strictly before (td_year, td_month).
+    static bool before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, qint64 td_month);
+
+    struct Month
+    {
+        qint64 year = 0;
+        qint64 month = 0;
+    };
+    // The year and month of a month-folder name (four digits, a hyphen, two
+    // digits at its start; any Unicode decimal digits), or nothing when the
+    // name is not one.  The month is all the text after the first hyphen read
+    // as a whole number, so "2020-041" is month 41; throws Error when that
+    // text is no whole number ("2020-04-01").
+    static std::optional<Month> monthFolder(const QString &name);
+
+    // The year and month of the local date `day` days before a new reading
+    // of the clock.  Throws Error outside the years 1 to 9999.
+    Month thresholdMonth(qint64 day) const;
+
+private:
+    Clock m_clock;
+};

@@ -1,0 +1,66 @@
+#include "multideletethread.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "recyclebin.h"
+
+namespace {
+
+// Each line is flushed at once, so that what a worker wrote is there even if
+// the program ends abruptly afterwards.
+void writeLine(std::string line)
+{
+    for (char &c : line) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+multiDeleteThread::multiDeleteThread(PathList fileList, PathList dirList,
+                                     SharedCount share_thread_arr, RecycleBin &recycleBin,
+                                     QObject *parent)
+    : QThread(parent)
+    , fileList(std::move(fileList))
+    , dirList(std::move(dirList))
+    , share_thread_arr(std::move(share_thread_arr))
+    , m_recycleBin(recycleBin)
+{ }
+
+QMutex &multiDeleteThread::mutex()
+{
+    static QMutex lock;
+    return lock;
+}
+
+void multiDeleteThread::run()
+{
+    try {
+        for (const std::string &path : fileList)
+            moveOne(path);
+        for (const std::string &path : dirList)
+            moveOne(path);
+        writeLine("一个线程执行结束了");
+    } catch (const std::exception &error) {
+        writeLine(error.what());
+    } catch (...) {
+        writeLine("unknown failure while moving to the Recycle Bin");
+    }
+}
+
+void multiDeleteThread::moveOne(const std::string &path)
+{
+    m_recycleBin.moveToTrash(path);
+    QMutexLocker locker(&mutex());
+    const int count = ++(*share_thread_arr)[0];
+    Q_EMIT delete_process_signal(count);
+}

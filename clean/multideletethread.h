@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QThread>
+
+#include "expiredscan.h"
+
+class QMutex;
+class RecycleBin;
+
+// The running count of items moved in one cleaning run; every worker of the
+// run holds the same one-element array.
+using SharedCount = std::shared_ptr<std::array<int, 1>>;
+
+// Moves one account's expired files, then its expired month folders, to the
+// Recycle Bin.  A thread class used as a plain work object: the cleaning run
+// calls run() directly, on its own thread, one worker after another.
+class multiDeleteThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // `recycleBin` is the run's one Recycle Bin; it must outlive the worker.
+    multiDeleteThread(PathList fileList, PathList dirList, SharedCount share_thread_arr,
+                      RecycleBin &recycleBin, QObject *parent = nullptr);
+
+    // Moves every item in order and writes "一个线程执行结束了" to standard
+    // output at the end.  The first move that fails ends the worker: its
+    // message goes to standard output as one line, the item is not counted
+    // and the items after it stay where they are.  Never throws.
+    void run() override;
+
+    // The one lock of the program around the shared count and the report of
+    // its new value.
+    static QMutex &mutex();
+
+    const PathList &files() const { return fileList; }
+    const PathList &folders() const { return dirList; }
+
+Q_SIGNALS:
+    // The shared count after each item moved, sent while the lock is held.
+    void delete_process_signal(int count);
+
+private:
+    void moveOne(const std::string &path);
+
+    PathList fileList;
+    PathList dirList;
+    SharedCount share_thread_arr;
+    RecycleBin &m_recycleBin;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+#include <QtGlobal>
+
+// Readings of the local clock as the scan compares them: local wall-clock
+// values, so that a daylight-saving change between two of them shifts their
+// difference by the size of the change, as the user's calendar would.
+
+// A moment: seconds and nanoseconds since 1970-01-01 00:00 UTC.
+struct Moment
+{
+    qint64 seconds = 0;
+    long nanoseconds = 0;
+};
+
+// A local date and time: seconds and nanoseconds since 1970-01-01 00:00 of
+// the local calendar, read as if the local time were UTC.
+struct WallClock
+{
+    qint64 seconds = 0;
+    long nanoseconds = 0;
+};
+
+// Where "now" comes from; tests put in a fixed moment.
+using Clock = std::function<Moment()>;
+
+// The system's real-time clock.
+Moment currentMoment();
+
+// The moment in the local time zone (TZ as it stands).  Throws Error when the
+// zone rules cannot place it or its local year lies outside 1 to 9999, the
+// span of the calendar the program works in.
+WallClock toWallClock(Moment moment);
+
+// Day numbers of the proleptic Gregorian calendar, 0 for 1970-01-01.
+qint64 daysFromCivil(qint64 year, int month, int day);
+void civilFromDays(qint64 days, qint64 *year, int *month, int *day);
+
+// Division rounded toward minus infinity (C++ rounds toward zero).
+constexpr qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}

@@ -22,12 +22,19 @@ bool exists(const QString &path);
 
 // Reads and parses the whole file.  Throws Error when it cannot be read, is
 // not valid UTF-8, starts with a byte-order mark or is not valid JSON; the
-// message names the file and the place.  Of two members with the same name the
-// later value counts, at the first one's place.
+// message names the file and the place (line and byte offset).  Of two members
+// with the same name the later value counts, at the first one's place.  Also
+// refused: a document that is not an object (every reader needs `users`),
+// one nested more than 1000 levels deep, and numbers too large for a double.
 Document read(const QString &path);
 
+// The same over bytes already in memory; `origin` names them in messages.
+Document parse(const std::string &bytes, const QString &origin);
+
 // The document in its written form: one line of pure ASCII, ", " and ": " as
-// separators, no final line break.
+// separators, no final line break; the bytes Python's json.dumps gives with
+// its defaults.  Throws Error for what has no such text (a string that is not
+// UTF-8, a number that is not finite).
 std::string writtenForm(const Document &document);
 
 // Replaces the file's whole content with the written form of `document`

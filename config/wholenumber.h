@@ -12,6 +12,9 @@
 // optional sign, one or more Unicode decimal digits (single underscores may
 // stand between two digits), optional white space.  A JSON number is cut
 // toward zero; true is 1 and false 0; null, arrays and objects are none.
+// Digits are those of category Nd in every script (astral ones included);
+// white space is Unicode's White_Space set, so U+001C..U+001F, which
+// Python's int() also strips, are not blanks here.
 //
 // The value is not bounded, but we keep it in 64 bits: values beyond that
 // range are clamped to its ends.  Every use compares the value with small

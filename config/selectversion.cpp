@@ -1,0 +1,71 @@
+#include "selectversion.h"
+
+#include <QFileInfo>
+
+#include "error.h"
+#include "folderlisting.h"
+#include "storedpath.h"
+
+namespace {
+
+bool isMarker(const QString &name)
+{
+    return name == QLatin1String("All Users") || name == QLatin1String("Applet");
+}
+
+} // namespace
+
+QString selectVersion::loginName()
+{
+    for (const char *variable : {"LOGNAME", "USER", "LNAME", "USERNAME"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    throw Error(std::string("no login name: LOGNAME, USER, LNAME and USERNAME are all unset"));
+}
+
+QStringList selectVersion::candidates(const QString &login)
+{
+    const QString home = QStringLiteral("C:\\Users\\") + login;
+    const QString store = QStringLiteral("\\AppData\\Local\\Packages\\TencentWeChatLimited.%1"
+                                         "_sdtnhv12zgd7a\\LocalCache\\Roaming\\Tencent\\"
+                                         "WeChatAppStore\\WeChatAppStore Files");
+    return {
+        home + QStringLiteral("\\Documents\\WeChat Files"),
+        home + store.arg(QStringLiteral("forWindows10")),
+        home + store.arg(QStringLiteral("WeChatUWP")),
+    };
+}
+
+std::pair<QStringList, QStringList> selectVersion::getAllPath() const
+{
+    std::pair<QStringList, QStringList> found;
+    for (const QString &candidate : candidates(loginName())) {
+        const QString native = StoredPath::toNative(candidate);
+        if (!QFileInfo::exists(native))
+            continue;
+        // The first place that exists is the data folder, even when it
+        // holds no account.
+        listFolder(nativePath(native), ListingDetail::Kind, [&](const FolderEntry &entry) {
+            const QString name = displayPath(entry.name);
+            if (isMarker(name) || entry.kind != FolderEntry::Kind::Folder)
+                return;
+            found.first.append(candidate + QLatin1Char('\\') + name);
+            found.second.append(name);
+        });
+        break;
+    }
+    return found;
+}
+
+int check_dir(const QString &file_path)
+{
+    bool marked = false;
+    listFolder(nativePath(StoredPath::toNative(file_path)), ListingDetail::Kind,
+               [&marked](const FolderEntry &entry) {
+                   if (isMarker(displayPath(entry.name)))
+                       marked = true;
+               });
+    return marked ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <utility>
+
+#include <QString>
+#include <QStringList>
+
+// Finds the client's data folder at the places where its three Windows
+// editions keep it, and lists the account folders in it.
+class selectVersion
+{
+public:
+    // The account folders of the first candidate place that exists, as
+    // (paths, names) of equal length and matching order: each path is the
+    // data folder in Windows form, a backslash and the name.  Both are empty
+    // when no candidate exists.  Throws Error when the environment has no
+    // login name or the data folder cannot be listed.
+    std::pair<QStringList, QStringList> getAllPath() const;
+
+    // The three candidate data folders for `login`, in the order tried.
+    static QStringList candidates(const QString &login);
+    // The first of LOGNAME, USER, LNAME and USERNAME that is set and not
+    // empty.  Throws Error when there is none.
+    static QString loginName();
+};
+
+// 0 when the folder at `file_path` (Windows or native form) holds an entry
+// named exactly "All Users" or "Applet", file or folder: it is a data
+// folder.  1 otherwise.  Throws Error when the folder cannot be listed.
+int check_dir(const QString &file_path);

@@ -1,0 +1,518 @@
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "error.h"
+#include "expiredscan.h"
+
+// The scan over small account folders whose ages are set relative to a fixed
+// "now": 2021-04-20 12:00 UTC (the tests run with TZ=UTC).
+namespace {
+
+const qint64 fixedNow = QDateTime(QDate(2021, 4, 20), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+const QString storedAccount = QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\wxid_a");
+
+// "400d", "23h", "-1s", "90m": an age before now.
+qint64 ageSeconds(const QByteArray &text)
+{
+    const qint64 n = text.left(text.size() - 1).toLongLong();
+    switch (text.back()) {
+    case 'd':
+        return n * 86400;
+    case 'h':
+        return n * 3600;
+    case 'm':
+        return n * 60;
+    default:
+        return n;
+    }
+}
+
+void setAge(const QByteArray &path, qint64 nowSeconds, qint64 age)
+{
+    struct utimbuf times;
+    times.actime = time_t(nowSeconds - age);
+    times.modtime = time_t(nowSeconds - age);
+    QVERIFY2(utime(path.constData(), &times) == 0, path.constData());
+}
+
+// Builds the entries below `root`: "a/b/" is a folder, "a/b=400d" a file of
+// that age, "a/b>target" a symbolic link.
+void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeconds)
+{
+    for (const QByteArray &entry : entries) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir().mkpath(QFile::decodeName(root + '/' + entry)));
+            continue;
+        }
+        const int link = entry.indexOf('>');
+        if (link > 0) {
+            const QByteArray path = root + '/' + entry.left(link);
+            QVERIFY(QDir().mkpath(QFileInfo(QFile::decodeName(path)).path()));
+            QVERIFY(symlink(entry.mid(link + 1).constData(), path.constData()) == 0);
+            continue;
+        }
+        const int eq = entry.lastIndexOf('=');
+        const QByteArray path = root + '/' + entry.left(eq);
+        QVERIFY(QDir().mkpath(QFileInfo(QFile::decodeName(path)).path()));
+        // Through the C library, so that names in no encoding stay as they are.
+        FILE *file = std::fopen(path.constData(), "w");
+        QVERIFY2(file, path.constData());
+        std::fputs("x", file);
+        std::fclose(file);
+        setAge(path, nowSeconds, ageSeconds(entry.mid(eq + 1)));
+    }
+}
+
+QByteArrayList relative(const PathList &paths, const QByteArray &root)
+{
+    QByteArrayList result;
+    for (const std::string &path : paths) {
+        const QByteArray bytes = QByteArray::fromStdString(path);
+        result << (bytes.startsWith(root + '/') ? bytes.mid(root.size() + 1) : bytes);
+    }
+    return result;
+}
+
+QByteArrayList sorted(QByteArrayList list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// Where each selected file lies in the walk: the category, then the flat
+// folder before the month folders.
+int walkPosition(const QByteArray &path)
+{
+    const char *folders[] = {"Attachment/",  "FileStorage/Cache/", "Files/", "FileStorage/File/",
+                             "Image/Image/", "FileStorage/Image/", "Video/", "FileStorage/Video/"};
+    for (int i = 0; i < 8; ++i) {
+        if (path.startsWith(folders[i]))
+            return i;
+    }
+    return -1;
+}
+
+Clock fixedClock(qint64 seconds)
+{
+    return [seconds] { return Moment {seconds, 0}; };
+}
+
+} // namespace
+
+class TestExpiredScan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void beforeDeadline_data();
+    void beforeDeadline();
+    void monthFolder_data();
+    void monthFolder();
+    void thresholdMonth_data();
+    void thresholdMonth();
+    void scan_data();
+    void scan();
+    void failure_data();
+    void failure();
+    void freshClockPerCategory();
+    void wallClockAcrossDaylightSaving_data();
+    void wallClockAcrossDaylightSaving();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestExpiredScan::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/data")));
+    QCOMPARE(qgetenv("TZ"), QByteArray("UTC"));
+}
+
+void TestExpiredScan::beforeDeadline_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("tdYear");
+    QTest::addColumn<int>("tdMonth");
+    QTest::addColumn<bool>("before");
+    QTest::newRow("earlier year, later month") << 2019 << 12 << 2020 << 3 << true;
+    QTest::newRow("earlier year, month 13") << 2019 << 13 << 2020 << 3 << true;
+    QTest::newRow("same month") << 2020 << 3 << 2020 << 3 << false;
+    QTest::newRow("month before, same year") << 2020 << 2 << 2020 << 3 << true;
+    QTest::newRow("month 13, same year") << 2020 << 13 << 2020 << 12 << false;
+    QTest::newRow("later year, earlier month") << 2021 << 2 << 2020 << 3 << false;
+}
+
+void TestExpiredScan::beforeDeadline()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, tdYear);
+    QFETCH(int, tdMonth);
+    QFETCH(bool, before);
+    QCOMPARE(ExpiredScan::before_deadline(year, month, tdYear, tdMonth), before);
+}
+
+void TestExpiredScan::monthFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isMonth");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::newRow("2020-04") << QStringLiteral("2020-04") << true << false << 2020 << 4;
+    QTest::newRow("2020-12") << QStringLiteral("2020-12") << true << false << 2020 << 12;
+    QTest::newRow("2020-041 is month 41")
+        << QStringLiteral("2020-041") << true << false << 2020 << 41;
+    QTest::newRow("2020-003 is month 3")
+        << QStringLiteral("2020-003") << true << false << 2020 << 3;
+    QTest::newRow("2019-13") << QStringLiteral("2019-13") << true << false << 2019 << 13;
+    QTest::newRow("trailing blank") << QStringLiteral("2020-04 ") << true << false << 2020 << 4;
+    QTest::newRow("full-width digits")
+        << QStringLiteral("\uff12\uff10\uff12\uff10-\uff10\uff14") << true << false << 2020 << 4;
+    QTest::newRow("Arabic-Indic digits")
+        << QStringLiteral("\u0662\u0660\u0661\u0669-\u0661\u0661") << true << false << 2019 << 11;
+    // Mathematical bold digits lie beyond the basic plane.
+    QTest::newRow("astral digits")
+        << QString::fromUcs4(U"\U0001D7D0\U0001D7CE\U0001D7D0\U0001D7CF-\U0001D7CE\U0001D7D7")
+        << true << false << 2021 << 9;
+    QTest::newRow("2020-4") << QStringLiteral("2020-4") << false << false << 0 << 0;
+    QTest::newRow("2020_04") << QStringLiteral("2020_04") << false << false << 0 << 0;
+    QTest::newRow("prefix") << QStringLiteral("x2020-04") << false << false << 0 << 0;
+    QTest::newRow("202-04") << QStringLiteral("202-04") << false << false << 0 << 0;
+    QTest::newRow("2020-04-01") << QStringLiteral("2020-04-01") << true << true << 0 << 0;
+    QTest::newRow("2020-04x") << QStringLiteral("2020-04x") << true << true << 0 << 0;
+    QTest::newRow("2020-04 (1)") << QStringLiteral("2020-04 (1)") << true << true << 0 << 0;
+}
+
+void TestExpiredScan::monthFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isMonth);
+    QFETCH(bool, fails);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    if (fails) {
+        QVERIFY_EXCEPTION_THROWN(ExpiredScan::monthFolder(name), Error);
+        return;
+    }
+    const std::optional<ExpiredScan::Month> found = ExpiredScan::monthFolder(name);
+    QCOMPARE(found.has_value(), isMonth);
+    if (found) {
+        QCOMPARE(found->year, qint64(year));
+        QCOMPARE(found->month, qint64(month));
+    }
+}
+
+void TestExpiredScan::thresholdMonth_data()
+{
+    const qint64 max = std::numeric_limits<qint64>::max();
+    const qint64 min = std::numeric_limits<qint64>::min();
+    // From 2021-04-20 back to 0001-01-01 are 737899 days.
+    const qint64 toFirstDay = QDate(2021, 4, 20).toJulianDay() - QDate(1, 1, 1).toJulianDay();
+    const qint64 toLastDay = QDate(2021, 4, 20).toJulianDay() - QDate(9999, 12, 31).toJulianDay();
+    QTest::addColumn<qint64>("day");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::newRow("365") << qint64(365) << false << 2020 << 4;
+    QTest::newRow("400") << qint64(400) << false << 2020 << 3;
+    QTest::newRow("0") << qint64(0) << false << 2021 << 4;
+    QTest::newRow("-15") << qint64(-15) << false << 2021 << 5;
+    QTest::newRow("first day of the calendar") << toFirstDay << false << 1 << 1;
+    QTest::newRow("a day before it") << toFirstDay + 1 << true << 0 << 0;
+    QTest::newRow("last day of the calendar") << toLastDay << false << 9999 << 12;
+    QTest::newRow("a day after it") << toLastDay - 1 << true << 0 << 0;
+    QTest::newRow("1000000") << qint64(1000000) << true << 0 << 0;
+    QTest::newRow("clamped high") << max << true << 0 << 0;
+    QTest::newRow("clamped low") << min << true << 0 << 0;
+}
+
+void TestExpiredScan::thresholdMonth()
+{
+    QFETCH(qint64, day);
+    QFETCH(bool, fails);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    const ExpiredScan scan(fixedClock(fixedNow));
+    if (fails) {
+        QVERIFY_EXCEPTION_THROWN(scan.thresholdMonth(day), Error);
+        return;
+    }
+    const ExpiredScan::Month threshold = scan.thresholdMonth(day);
+    QCOMPARE(threshold.year, qint64(year));
+    QCOMPARE(threshold.month, qint64(month));
+}
+
+void TestExpiredScan::scan_data()
+{
+    QTest::addColumn<qint64>("day");
+    QTest::addColumn<QByteArray>("flags"); // c, f, p, v: the four categories
+    QTest::addColumn<QByteArrayList>("entries");
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QByteArrayList>("dirs");
+
+    // 400 days before 2021-04-20 is 2020-03-16: the threshold month is March 2020.
+    QTest::newRow("threshold March 2020")
+        << qint64(400) << QByteArray("p")
+        << QByteArrayList {"FileStorage/Image/2020-02/a.jpg=800d",
+                           "FileStorage/Image/2021-02/old.jpg=500d",
+                           "FileStorage/Image/2021-03/old.jpg=450d",
+                           "FileStorage/Image/2021-03/new.jpg=10d",
+                           "FileStorage/Image/2020-03/over.jpg=401d",
+                           "FileStorage/Image/2020-03/under.jpg=399d",
+                           "FileStorage/Image/2020-03/sub/deep.jpg=900d",
+                           "FileStorage/Image/2020-04/old.jpg=500d",
+                           "FileStorage/Image/2020-4/old.jpg=900d",
+                           "FileStorage/Image/2020_04/old.jpg=900d",
+                           "FileStorage/Image/2019-13/",
+                           "FileStorage/Image/2020-13/old.jpg=900d",
+                           "FileStorage/Image/2020-041/old.jpg=900d",
+                           "FileStorage/Image/2020-003/old.jpg=900d",
+                           "FileStorage/Image/in-root.jpg=900d",
+                           "FileStorage/Image/2019-01=900d",
+                           "Image/Image/old.jpg=400d",
+                           "Image/Image/new.jpg=399d",
+                           "Image/Image/sub/old.jpg=900d",
+                           "Attachment/old.dat=900d",
+                           "FileStorage/Cache/2019-01/"}
+        << QByteArrayList {"FileStorage/Image/2021-03/old.jpg",
+                           "FileStorage/Image/2020-03/over.jpg",
+                           "FileStorage/Image/2020-003/old.jpg", "Image/Image/old.jpg"}
+        << QByteArrayList {"FileStorage/Image/2020-02", "FileStorage/Image/2019-13"};
+
+    QTest::newRow("365 days: both Aprils examined")
+        << qint64(365) << QByteArray("v")
+        << QByteArrayList {"FileStorage/Video/2020-04/old.mp4=366d",
+                           "FileStorage/Video/2020-04/new.mp4=364d",
+                           "FileStorage/Video/2021-04/old.mp4=365d",
+                           "FileStorage/Video/2021-03/old.mp4=400d",
+                           "FileStorage/Video/2020-03/",
+                           "Video/a.mp4=365d",
+                           "Video/b.mp4=364d"}
+        << QByteArrayList {"FileStorage/Video/2020-04/old.mp4", "FileStorage/Video/2021-04/old.mp4",
+                           "Video/a.mp4"}
+        << QByteArrayList {"FileStorage/Video/2020-03"};
+
+    QTest::newRow("whole days rounded down")
+        << qint64(1) << QByteArray("f")
+        << QByteArrayList {"Files/23h.doc=23h", "Files/day-less-a-second.doc=86399s",
+                           "Files/one-day.doc=1d", "Files/two-days-less.doc=47h",
+                           "Files/\xff\xfe-not-utf8.doc=2d"}
+        << QByteArrayList {"Files/one-day.doc", "Files/two-days-less.doc",
+                           "Files/\xff\xfe-not-utf8.doc"}
+        << QByteArrayList {};
+
+    QTest::newRow("day 0") << qint64(0) << QByteArray("cfpv")
+                           << QByteArrayList {"Attachment/now.dat=0s",
+                                              "Attachment/future.dat=-1s",
+                                              "Files/hour.doc=1h",
+                                              "FileStorage/Cache/2021-03/",
+                                              "FileStorage/Cache/2021-04/now.dat=0s",
+                                              "FileStorage/Cache/2021-04/future.dat=-1s",
+                                              "FileStorage/Cache/2022-04/old.dat=5d",
+                                              "FileStorage/Cache/2022-03/old.dat=5d"}
+                           << QByteArrayList {"Attachment/now.dat", "Files/hour.doc",
+                                              "FileStorage/Cache/2021-04/now.dat",
+                                              "FileStorage/Cache/2022-04/old.dat"}
+                           << QByteArrayList {"FileStorage/Cache/2021-03"};
+
+    // -15 days: the threshold is 2021-05-05, in the future.
+    QTest::newRow("negative day")
+        << qint64(-15) << QByteArray("c")
+        << QByteArrayList {"Attachment/in-5-days.dat=-5d",
+                           "Attachment/in-20-days.dat=-20d",
+                           "Attachment/old.dat=30d",
+                           "FileStorage/Cache/2021-04/",
+                           "FileStorage/Cache/2021-05/in-10-days.dat=-10d",
+                           "FileStorage/Cache/2021-06/old.dat=900d"}
+        << QByteArrayList {"Attachment/in-5-days.dat", "Attachment/old.dat",
+                           "FileStorage/Cache/2021-05/in-10-days.dat"}
+        << QByteArrayList {"FileStorage/Cache/2021-04"};
+
+    // Every folder below would fail if it were listed.
+    QTest::newRow("every flag false")
+        << qint64(365) << QByteArray("")
+        << QByteArrayList {"Attachment=900d", "Files=900d", "Image=900d", "Video=900d",
+                           "FileStorage=900d"}
+        << QByteArrayList {} << QByteArrayList {};
+
+    QTest::newRow("missing folders")
+        << qint64(365) << QByteArray("cfpv") << QByteArrayList {"Other/old.dat=900d"}
+        << QByteArrayList {} << QByteArrayList {};
+
+    QTest::newRow("links are followed, dangling ones skipped")
+        << qint64(365) << QByteArray("f")
+        << QByteArrayList {"Elsewhere/old.doc=900d", "Files/link.doc>../Elsewhere/old.doc",
+                           "Files/dangling.doc>../nowhere", "Elsewhere/2019-01/",
+                           "FileStorage/File/2019-01>../../Elsewhere/2019-01"}
+        << QByteArrayList {"Files/link.doc"} << QByteArrayList {"FileStorage/File/2019-01"};
+}
+
+void TestExpiredScan::scan()
+{
+    QFETCH(qint64, day);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArrayList, entries);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArrayList, dirs);
+
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+    const QByteArray account
+        = QFile::encodeName(prefix.path()) + "/drive_c/users/me/Documents/WeChat Files/wxid_a";
+    QVERIFY(QDir().mkpath(QFile::decodeName(account)));
+    build(account, entries, fixedNow);
+
+    PathList fileList;
+    PathList dirList;
+    const ExpiredScan scan(fixedClock(fixedNow));
+    scan.get_fileNum(storedAccount, day, flags.contains('c'), flags.contains('f'),
+                     flags.contains('p'), flags.contains('v'), fileList, dirList);
+
+    const QByteArrayList foundFiles = relative(fileList, account);
+    QCOMPARE(sorted(foundFiles), sorted(files));
+    QCOMPARE(sorted(relative(dirList, account)), sorted(dirs));
+    for (int i = 1; i < foundFiles.size(); ++i)
+        QVERIFY2(walkPosition(foundFiles[i - 1]) <= walkPosition(foundFiles[i]),
+                 foundFiles[i].constData());
+}
+
+void TestExpiredScan::failure_data()
+{
+    QTest::addColumn<qint64>("day");
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArrayList>("entries");
+    QTest::addColumn<bool>("needsPermissions");
+
+    QTest::newRow("file where a flat folder belongs")
+        << qint64(365) << QByteArray("f") << QByteArrayList {"Files=900d"} << false;
+    QTest::newRow("file where a month-folder root belongs")
+        << qint64(365) << QByteArray("v") << QByteArrayList {"FileStorage/Video=900d"} << false;
+    QTest::newRow("file where a parent folder belongs")
+        << qint64(365) << QByteArray("p") << QByteArrayList {"Image=900d"} << false;
+    QTest::newRow("flat folder in a link loop")
+        << qint64(365) << QByteArray("c") << QByteArrayList {"Attachment>Attachment"} << false;
+    QTest::newRow("month folder in a link loop")
+        << qint64(365) << QByteArray("c") << QByteArrayList {"FileStorage/Cache/2020-04>2020-04"}
+        << false;
+    QTest::newRow("unreadable flat folder")
+        << qint64(365) << QByteArray("f") << QByteArrayList {"Files/a.doc=900d", "Files!"} << true;
+    QTest::newRow("unreadable threshold-month folder")
+        << qint64(365) << QByteArray("p")
+        << QByteArrayList {"FileStorage/Image/2020-04/a.jpg=900d", "FileStorage/Image/2020-04!"}
+        << true;
+    QTest::newRow("bad month text") << qint64(365) << QByteArray("p")
+                                    << QByteArrayList {"FileStorage/Image/2020-04-01/"} << false;
+    QTest::newRow("1000000 days, no folders")
+        << qint64(1000000) << QByteArray("v") << QByteArrayList {} << false;
+}
+
+void TestExpiredScan::failure()
+{
+    QFETCH(qint64, day);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArrayList, entries);
+    QFETCH(bool, needsPermissions);
+    if (needsPermissions && geteuid() == 0)
+        QSKIP("permissions do not stop root");
+
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray account = QFile::encodeName(prefix.path());
+    QByteArrayList built;
+    QByteArrayList locked;
+    for (const QByteArray &entry : entries)
+        (entry.endsWith('!') ? locked : built) << entry;
+    build(account, built, fixedNow);
+    for (const QByteArray &folder : qAsConst(locked))
+        QVERIFY(chmod((account + '/' + folder.chopped(1)).constData(), 0) == 0);
+
+    PathList fileList;
+    PathList dirList;
+    const ExpiredScan scan(fixedClock(fixedNow));
+    QVERIFY_EXCEPTION_THROWN(scan.get_fileNum(prefix.path(), day, flags.contains('c'),
+                                              flags.contains('f'), flags.contains('p'),
+                                              flags.contains('v'), fileList, dirList),
+                             Error);
+    for (const QByteArray &folder : qAsConst(locked))
+        chmod((account + '/' + folder.chopped(1)).constData(), 0700);
+}
+
+// The file ages use one reading of the clock; each category's threshold a
+// reading of its own, taken after its flat folder.
+void TestExpiredScan::freshClockPerCategory()
+{
+    QTemporaryDir account;
+    QVERIFY(account.isValid());
+    const qint64 lastSecondOfApril
+        = QDateTime(QDate(2021, 4, 30), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
+    const QByteArray root = QFile::encodeName(account.path());
+    build(root, {"Files/a.doc=0s", "FileStorage/File/2021-04/b.doc=0s"}, lastSecondOfApril);
+
+    int readings = 0;
+    const ExpiredScan scan([&] {
+        ++readings;
+        return Moment {readings == 1 ? lastSecondOfApril : lastSecondOfApril + 2, 0};
+    });
+    PathList fileList;
+    PathList dirList;
+    scan.get_fileNum(account.path(), 0, false, true, false, false, fileList, dirList);
+    QCOMPARE(readings, 2);
+    // April is the current month for the ages but already past for the threshold.
+    QCOMPARE(relative(fileList, root), QByteArrayList {"Files/a.doc"});
+    QCOMPARE(relative(dirList, root), QByteArrayList {"FileStorage/File/2021-04"});
+}
+
+void TestExpiredScan::wallClockAcrossDaylightSaving_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("modified");
+    QTest::addColumn<bool>("oneDayOld");
+    const QTimeZone berlin("Europe/Berlin");
+    // 24.5 hours of wall clock but 23.5 real ones across the spring change.
+    QTest::newRow("spring forward") << QDateTime(QDate(2021, 3, 28), QTime(12, 30), berlin)
+                                    << QDateTime(QDate(2021, 3, 27), QTime(12, 0), berlin) << true;
+    // 23.5 hours of wall clock but 24.5 real ones across the autumn change.
+    QTest::newRow("fall back") << QDateTime(QDate(2021, 10, 31), QTime(11, 30), berlin)
+                               << QDateTime(QDate(2021, 10, 30), QTime(12, 0), berlin) << false;
+}
+
+void TestExpiredScan::wallClockAcrossDaylightSaving()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, modified);
+    QFETCH(bool, oneDayOld);
+
+    QTemporaryDir account;
+    QVERIFY(account.isValid());
+    const QByteArray root = QFile::encodeName(account.path());
+    build(root, {"Files/a.doc=0s"}, modified.toSecsSinceEpoch());
+
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    PathList fileList;
+    PathList dirList;
+    const ExpiredScan scan(fixedClock(now.toSecsSinceEpoch()));
+    scan.get_fileNum(account.path(), 1, false, true, false, false, fileList, dirList);
+    qputenv("TZ", "UTC");
+    tzset();
+    QCOMPARE(fileList.size(), oneDayOld ? std::size_t(1) : std::size_t(0));
+}
+
+QTEST_GUILESS_MAIN(TestExpiredScan)
+#include "tst_expiredscan.moc"

@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <QDir>
 #include <QEasingCurve>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
         delete formWindow;
     } else {
         resize(root->size());
+        setWindowTitle(root->windowTitle());
         setCentralWidget(root);
     }
 
@@ -82,8 +84,12 @@ void Window::_frame()
 
 void Window::doFadeIn()
 {
-    if (animation)
+    if (animation) {
+        // Stopped at once: a fade still running until the deferred delete
+        // would fight the new one over the opacity.
+        animation->stop();
         animation->deleteLater();
+    }
     animation = new QPropertyAnimation(this, "windowOpacity", this);
     animation->setDuration(fadeMilliseconds);
     animation->setEasingCurve(QEasingCurve::InOutCubic);

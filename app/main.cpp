@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+
+#include "error.h"
+#include "mainwindow.h"
+
+int main(int argc, char **argv)
+{
+    // The icon tree lives in a static library: register it before any form
+    // that refers to it is loaded.
+    Q_INIT_RESOURCE(icons);
+
+    // Crisp frameless windows at 150 % and 200 %; both must be set before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    // Arguments are ignored: the application sees only the program's name.
+    int appArgc = 1;
+    char *appArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    char fallbackName[] = "chatsweep";
+    if (!appArgv[0])
+        appArgv[0] = fallbackName;
+    QApplication app(appArgc, appArgv);
+
+    // The forms and config.json sit beside the program, wherever it was
+    // started from.
+    const QString working_dir = QCoreApplication::applicationDirPath();
+
+    try {
+        MainWindow window(working_dir);
+        app.exec();
+    } catch (const Error &error) {
+        std::fprintf(stderr, "chatsweep: %s\n", error.what());
+        return 1;
+    }
+    // Not reached in practice: closing the main window ends the process.
+    return 0;
+}

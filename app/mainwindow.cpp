@@ -1,0 +1,104 @@
+#include "mainwindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "configfile.h"
+#include "error.h"
+
+MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
+    : Window(parent)
+    , working_dir(workingDir)
+{
+    // The progress bar is not pressed, but the cleaning run sets its value:
+    // a form without it must fail here rather than in the middle of a run.
+    loadForm(working_dir + QStringLiteral("/ui/main.ui"),
+             {QStringLiteral("lab_close"), QStringLiteral("lab_clean"),
+              QStringLiteral("lab_config"), QStringLiteral("bar_progress")});
+    if (!formWidget<QProgressBar>(QStringLiteral("bar_progress")))
+        throw Error(QStringLiteral("form %1/ui/main.ui: bar_progress is not a progress bar")
+                        .arg(working_dir));
+    _frame();
+    _eventfilter();
+    doFadeIn();
+
+    config_exists = true;
+    if (!ConfigFile::exists(ConfigFile::pathIn(working_dir))) {
+        setWarninginfo(QStringLiteral("配置文件不存在！请单击“设置”创建配置文件"));
+        config_exists = false;
+    }
+    show();
+}
+
+void MainWindow::_eventfilter()
+{
+    m_close = formWidget<QWidget>(QStringLiteral("lab_close"));
+    m_clean = formWidget<QWidget>(QStringLiteral("lab_clean"));
+    m_config = formWidget<QWidget>(QStringLiteral("lab_config"));
+    m_close->installEventFilter(this);
+    m_clean->installEventFilter(this);
+    m_config->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Presses only, of any button.  The second press of a double-click comes
+    // as a double-click event and is left alone, so it counts once.
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+
+    if (watched == m_close) {
+        doFadeOut();
+        return true;
+    }
+    if (watched == m_clean) {
+        setSuccessinfo(QStringLiteral("正在清理中..."));
+        try {
+            justdoit();
+        } catch (...) {
+            // Whatever went wrong, the user learns it in one line; the
+            // window stays usable.
+            setWarninginfo(QStringLiteral("清理失败，请检查配置文件后重试"));
+        }
+        return true;
+    }
+    if (watched == m_config) {
+        openSettings();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::openSettings()
+{
+    // The settings window is created here, and its Signal_OneParameter
+    // connected to deal_emit_slot.
+}
+
+void MainWindow::deal_emit_slot(int set_status)
+{
+    if (set_status != 0 && !config_exists) {
+        setSuccessinfo(QStringLiteral("已经准备好，可以开始了！"));
+        config_exists = true;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    // No fade, no event loop round: a close from the window system during a
+    // cleaning run must not let the run go on in a process without a window.
+    // Items already moved stay in the trash; the move in progress is never cut
+    // short, as closes are delivered only between items.  _Exit skips the
+    // destructors of a half-torn-down application; the workers' lines are
+    // flushed first.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include "configfile.h"
+#include "window.h"
+
+class QCloseEvent;
+
+// The main window: close, clean and settings labels, the progress bar and
+// the status line, from the form "ui/main.ui" in the program folder.  It shows
+// itself when built, and closing it ends the process.
+class MainWindow : public Window
+{
+    Q_OBJECT
+
+public:
+    // Builds the window from `workingDir` + "/ui/main.ui" and shows it, with a
+    // warning when `workingDir` + "/config.json" does not exist.  Throws Error
+    // naming the file when the form is missing or cannot be loaded, or naming
+    // the first required widget that it lacks; no window is shown then.
+    explicit MainWindow(const QString &workingDir, QWidget *parent = nullptr);
+
+    // The cleaning run of one clean press (mainwindow_clean.cpp).  Throws
+    // Error (or lets any other exception through) when it fails; the event
+    // filter turns every failure into one warning.
+    void justdoit();
+
+    // Totals of the current cleaning run, and the document it read last.
+    int total_file = 0;
+    int total_dir = 0;
+    Document config;
+
+public Q_SLOTS:
+    // A settings window saved (`set_status` non-zero): the first save when no
+    // configuration existed at start tells the user that all is ready.
+    void deal_emit_slot(int set_status);
+
+    // Progress of the cleaning run: `v` items handled so far (mainwindow_clean.cpp).
+    void callback(int v);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Ends the process at once with status 0, however the close came about.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _eventfilter();
+    void openSettings();
+
+    const QString working_dir;
+    bool config_exists = false;
+    QObject *m_close = nullptr;
+    QObject *m_clean = nullptr;
+    QObject *m_config = nullptr;
+};

@@ -1,0 +1,317 @@
+#include <cstdio>
+
+#include <utime.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "cleaningrun.h"
+#include "error.h"
+#include "folderlisting.h"
+#include "multideletethread.h"
+#include "recyclebin.h"
+#include "stdoutcapture.h"
+
+// The recycle workers and the planning of a run, with the real Recycle Bin in
+// a temporary home.
+namespace {
+
+const qint64 fixedNow = QDateTime(QDate(2021, 4, 20), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+const QByteArray finished = "一个线程执行结束了";
+
+bool makeFile(const QString &path, qint64 ageDays)
+{
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        return false;
+    file.close();
+    struct utimbuf times;
+    times.actime = times.modtime = time_t(fixedNow - ageDays * 86400);
+    return utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+SharedCount newCount()
+{
+    SharedCount count = std::make_shared<std::array<int, 1>>();
+    (*count)[0] = 0;
+    return count;
+}
+
+int trashedCount(const QString &dataHome)
+{
+    return QDir(dataHome + QStringLiteral("/Trash/files"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .size();
+}
+
+} // namespace
+
+class TestCleaningRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void worker_data();
+    void worker();
+    void plan_data();
+    void plan();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_dataHome;
+};
+
+void TestCleaningRun::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_dataHome = m_home->path() + QStringLiteral("/share");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
+}
+
+void TestCleaningRun::cleanup()
+{
+    m_home.reset();
+}
+
+// Two workers of one run: the first over `items` ("-" marks a path that is no
+// longer there, so that its move is refused), the second over one file.
+void TestCleaningRun::worker_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<bool>("trashUnusable");
+    QTest::addColumn<int>("firstMoves");
+    QTest::addColumn<QStringList>("leftInPlace");
+
+    QTest::newRow("all moved") << QStringList {QStringLiteral("a"), QStringLiteral("b")}
+                               << QStringList {QStringLiteral("2020-01")} << false << 3
+                               << QStringList {};
+    QTest::newRow("refused in the middle")
+        << QStringList {QStringLiteral("a"), QStringLiteral("-gone"), QStringLiteral("c")}
+        << QStringList {QStringLiteral("2020-01")} << false << 1
+        << QStringList {QStringLiteral("c"), QStringLiteral("2020-01")};
+    QTest::newRow("refused month folder")
+        << QStringList {QStringLiteral("a")} << QStringList {QStringLiteral("-2019-12")} << false
+        << 1 << QStringList {};
+    QTest::newRow("nothing to move")
+        << QStringList {} << QStringList {} << false << 0 << QStringList {};
+    // The home trash cannot be made: its folder would lie under a plain file.
+    QTest::newRow("trash unusable")
+        << QStringList {QStringLiteral("a"), QStringLiteral("b")}
+        << QStringList {QStringLiteral("2020-01")} << true << 0
+        << QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("2020-01")};
+}
+
+void TestCleaningRun::worker()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(bool, trashUnusable);
+    QFETCH(int, firstMoves);
+    QFETCH(QStringList, leftInPlace);
+
+    const QString root = m_home->path() + QStringLiteral("/account");
+    auto prepare = [&](const QStringList &names, bool folders) {
+        PathList paths;
+        for (const QString &name : names) {
+            const bool gone = name.startsWith(QLatin1Char('-'));
+            const QString path = root + QLatin1Char('/') + name.mid(gone ? 1 : 0);
+            if (!gone) {
+                if (folders)
+                    makeFile(path + QStringLiteral("/inside.jpg"), 900);
+                else
+                    makeFile(path, 900);
+            }
+            paths.push_back(nativePath(path));
+        }
+        return paths;
+    };
+    const PathList fileList = prepare(files, false);
+    const PathList dirList = prepare(dirs, true);
+    const QString other = m_home->path() + QStringLiteral("/other/z.jpg");
+    QVERIFY(makeFile(other, 900));
+    if (trashUnusable) {
+        QVERIFY(makeFile(m_home->path() + QStringLiteral("/plain"), 0));
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(m_home->path() + QStringLiteral("/plain/share")));
+    }
+
+    RecycleBin recycleBin;
+    const SharedCount count = newCount();
+    multiDeleteThread first(fileList, dirList, count, recycleBin);
+    multiDeleteThread second(PathList {nativePath(other)}, PathList {}, count, recycleBin);
+    QSignalSpy firstReports(&first, &multiDeleteThread::delete_process_signal);
+    QSignalSpy secondReports(&second, &multiDeleteThread::delete_process_signal);
+    bool lockedDuringReport = true;
+    connect(&first, &multiDeleteThread::delete_process_signal, this, [&] {
+        if (multiDeleteThread::mutex().tryLock()) {
+            lockedDuringReport = false;
+            multiDeleteThread::mutex().unlock();
+        }
+    });
+
+    StdoutCapture capture;
+    first.run();
+    second.run();
+    const QByteArrayList lines = capture.lines();
+
+    QVERIFY(lockedDuringReport);
+    QVERIFY(multiDeleteThread::mutex().tryLock());
+    multiDeleteThread::mutex().unlock();
+
+    QCOMPARE(firstReports.size(), firstMoves);
+    for (int i = 0; i < firstReports.size(); ++i)
+        QCOMPARE(firstReports.at(i).at(0).toInt(), i + 1);
+    const bool firstFinished = firstMoves == files.size() + dirs.size();
+    QCOMPARE(lines.size(), 2);
+    if (firstFinished) {
+        QCOMPARE(lines.at(0), finished);
+    } else {
+        QVERIFY2(lines.at(0).startsWith("cannot move "), lines.at(0).constData());
+    }
+    // The next worker goes on from the shared count, unless the trash is unusable.
+    if (trashUnusable) {
+        QCOMPARE(secondReports.size(), 0);
+        QVERIFY2(lines.at(1).startsWith("cannot move "), lines.at(1).constData());
+        QCOMPARE((*count)[0], 0);
+    } else {
+        QCOMPARE(secondReports.size(), 1);
+        QCOMPARE(secondReports.at(0).at(0).toInt(), firstMoves + 1);
+        QCOMPARE(lines.at(1), finished);
+        QCOMPARE((*count)[0], firstMoves + 1);
+        QCOMPARE(trashedCount(m_dataHome), firstMoves + 1);
+    }
+    for (const QString &name : qAsConst(leftInPlace))
+        QVERIFY2(QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+}
+
+namespace {
+
+// An account record: `flags` holds c, f, p, v for the categories set.
+QByteArray record(const char *isClean, const char *days, const char *flags = "c")
+{
+    auto flag = [&](char c) { return QByteArray(strchr(flags, c) ? "true" : "false"); };
+    return QByteArray("{\"wechat_id\": \"x\", \"is_clean\": ") + isClean + ", \"clean_days\": "
+        + days + ", \"clean_pic_cache\": " + flag('c') + ", \"clean_file\": " + flag('f')
+        + ", \"clean_pic\": " + flag('p') + ", \"clean_video\": " + flag('v') + "}";
+}
+
+QByteArray document(int folders, const QByteArrayList &records)
+{
+    QByteArrayList dirs;
+    for (int i = 0; i < folders; ++i)
+        dirs << "\"@" + QByteArray::number(i) + "\"";
+    return "{\"data_dir\": [" + dirs.join(", ") + "], \"users\": [" + records.join(", ") + "]}";
+}
+
+} // namespace
+
+// Planning over three account folders that each hold one old and one new
+// file of their own in "Files", one old file in "Attachment" and one old
+// month folder in "FileStorage/Cache".
+void TestCleaningRun::plan_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("workers"); // the account of each worker
+    QTest::addColumn<int>("totalFiles");
+    QTest::addColumn<int>("totalDirs");
+
+    const QByteArray on = record("true", "365");
+    const QByteArray off = record("false", "365");
+    QTest::newRow("disabled account in the middle")
+        << document(3, {on, off, on}) << false << QStringLiteral("0 2") << 2 << 2;
+    QTest::newRow("two categories")
+        << document(1, {record("true", "365", "cf")}) << false << QStringLiteral("0") << 2 << 1;
+    QTest::newRow("every flag false")
+        << document(1, {record("true", "365", "")}) << false << QString() << 0 << 0;
+    QTest::newRow("nothing old enough")
+        << document(1, {record("true", "5000", "cf")}) << false << QString() << 0 << 0;
+    QTest::newRow("no account enabled") << document(2, {off, off}) << false << QString() << 0 << 0;
+    QTest::newRow("disabled account beyond data_dir")
+        << document(1, {on, off}) << false << QStringLiteral("0") << 1 << 1;
+    QTest::newRow("enabled account beyond data_dir")
+        << document(1, {off, on}) << true << QString() << 0 << 0;
+    QTest::newRow("no data_dir at an enabled account")
+        << QByteArray("{\"users\": [" + on + "]}") << true << QString() << 0 << 0;
+    QTest::newRow("days as text with blanks, sign, zeros")
+        << document(1, {record("true", "\" +0365 \"", "f")}) << false << QStringLiteral("0") << 1
+        << 0;
+    QTest::newRow("days as a fraction")
+        << document(1, {record("true", "365.9", "f")}) << false << QStringLiteral("0") << 1 << 0;
+    QTest::newRow("days not whole")
+        << document(1, {record("true", "\"365d\"")}) << true << QString() << 0 << 0;
+    QTest::newRow("days null") << document(1, {record("true", "null")}) << true << QString() << 0
+                               << 0;
+    QTest::newRow("days not whole, account disabled")
+        << document(2, {record("false", "\"x\""), on}) << false << QStringLiteral("1") << 1 << 1;
+    QTest::newRow("1000000 days") << document(1, {record("true", "1000000")}) << true << QString()
+                                  << 0 << 0;
+    QTest::newRow("flag as any text")
+        << document(1, {record("\"false\"", "365")}) << false << QStringLiteral("0") << 1 << 1;
+    QTest::newRow("flag as 0") << document(1, {record("0", "365")}) << false << QString() << 0 << 0;
+    QTest::newRow("no users") << QByteArray("{\"data_dir\": []}") << true << QString() << 0 << 0;
+    QTest::newRow("no is_clean") << QByteArray("{\"data_dir\": [], \"users\": [{}]}") << true
+                                 << QString() << 0 << 0;
+    QTest::newRow("no category flag at an enabled account")
+        << QByteArray("{\"data_dir\": [\"@0\"], \"users\": [{\"is_clean\": true, "
+                      "\"clean_days\": 1}]}")
+        << true << QString() << 0 << 0;
+    QTest::newRow("record not an object")
+        << QByteArray("{\"data_dir\": [], \"users\": [1]}") << true << QString() << 0 << 0;
+}
+
+void TestCleaningRun::plan()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, fails);
+    QFETCH(QString, workers);
+    QFETCH(int, totalFiles);
+    QFETCH(int, totalDirs);
+
+    QStringList accounts;
+    for (int i = 0; i < 3; ++i) {
+        const QString account = m_home->path() + QStringLiteral("/acct%1").arg(i);
+        QVERIFY(makeFile(account + QStringLiteral("/Attachment/old.dat"), 900));
+        QVERIFY(makeFile(account + QStringLiteral("/FileStorage/Cache/2019-01/x.jpg"), 900));
+        QVERIFY(makeFile(account + QStringLiteral("/Files/old.doc"), 900));
+        QVERIFY(makeFile(account + QStringLiteral("/Files/new.doc"), 1));
+        json.replace("@" + QByteArray::number(i), QFile::encodeName(account));
+        accounts << account;
+    }
+    const Document config = Document::parse(json.toStdString());
+
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    if (fails) {
+        QVERIFY_EXCEPTION_THROWN(run.plan(config), Error);
+        return;
+    }
+    run.plan(config);
+    QCOMPARE(run.needClean(), !workers.isEmpty());
+    QCOMPARE(run.totalFiles(), totalFiles);
+    QCOMPARE(run.totalDirs(), totalDirs);
+    const QStringList expected = workers.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(int(run.workers().size()), expected.size());
+    for (int w = 0; w < expected.size(); ++w) {
+        const QByteArray folder = QFile::encodeName(accounts.at(expected.at(w).toInt())) + '/';
+        const multiDeleteThread &worker = *run.workers().at(w);
+        for (const std::string &path : worker.files())
+            QVERIFY2(QByteArray::fromStdString(path).startsWith(folder), path.c_str());
+        for (const std::string &path : worker.folders())
+            QVERIFY2(QByteArray::fromStdString(path).startsWith(folder), path.c_str());
+    }
+    QCOMPARE(trashedCount(m_dataHome), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCleaningRun)
+#include "tst_cleaningrun.moc"

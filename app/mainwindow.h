@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include "configfile.h"
@@ -53,4 +54,6 @@ private:
     QObject *m_close = nullptr;
     QObject *m_clean = nullptr;
     QObject *m_config = nullptr;
+    // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).
+    QElapsedTimer m_sinceRepaint;
 };

@@ -70,6 +70,17 @@ ExpiredScan::ExpiredScan(Clock clock)
     : m_clock(std::move(clock))
 { }
 
+void ExpiredScan::setHeartbeat(std::function<void()> heartbeat)
+{
+    m_heartbeat = std::move(heartbeat);
+}
+
+void ExpiredScan::beat() const
+{
+    if (m_heartbeat && ++m_sinceBeat % 256 == 0)
+        m_heartbeat();
+}
+
 void ExpiredScan::get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
                               bool picCheck, bool videoCheck, PathList &file_list,
                               PathList &dir_list) const
@@ -100,6 +111,7 @@ void ExpiredScan::getPathFileNum(WallClock now, qint64 day, const std::string &p
     // the lists follows the listing even where a month folder is examined.
     std::vector<std::string> folders;
     listFolder(path_two, ListingDetail::Kind, [&](const FolderEntry &entry) {
+        beat();
         if (entry.kind == FolderEntry::Kind::Folder)
             folders.push_back(entry.name);
     });
@@ -118,7 +130,7 @@ void ExpiredScan::getPathFileNum(WallClock now, qint64 day, const std::string &p
 }
 
 void ExpiredScan::pathFileDeal(WallClock now, qint64 day, const std::string &path,
-                               PathList &file_list)
+                               PathList &file_list) const
 {
     if (!exists(path))
         return;
@@ -126,6 +138,7 @@ void ExpiredScan::pathFileDeal(WallClock now, qint64 day, const std::string &pat
     file += separator;
     const std::size_t stem = file.size();
     listFolder(path, ListingDetail::KindAndModified, [&](const FolderEntry &entry) {
+        beat();
         if (entry.kind != FolderEntry::Kind::File)
             return;
         const WallClock then = toWallClock({entry.modifiedSeconds, entry.modifiedNanoseconds});

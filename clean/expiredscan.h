@@ -23,6 +23,11 @@ class ExpiredScan
 public:
     explicit ExpiredScan(Clock clock = currentMoment);
 
+    // Called every few hundred entries listed, so that a window can keep
+    // itself painted during a long scan.  It must not touch the file system
+    // the scan reads.
+    void setHeartbeat(std::function<void()> heartbeat);
+
     // One account.  `path` is the folder as stored in "config.json" (Windows
     // form, either separator), resolved through the Wine prefix where that
     // applies.  The flags come in category order: picture cache, files,
@@ -39,8 +44,8 @@ public:
 
     // Appends the regular files directly inside `path` that are at least
     // `day` whole days older than `now`.  Nothing when the folder is missing.
-    static void pathFileDeal(WallClock now, qint64 day, const std::string &path,
-                             PathList &file_list);
+    void pathFileDeal(WallClock now, qint64 day, const std::string &path,
+                      PathList &file_list) const;
 
     // True when the month (cyear, cmonth) lies strictly before (td_year, td_month).
     static bool before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, qint64 td_month);
@@ -62,5 +67,9 @@ public:
     Month thresholdMonth(qint64 day) const;
 
 private:
+    void beat() const;
+
     Clock m_clock;
+    std::function<void()> m_heartbeat;
+    mutable unsigned m_sinceBeat = 0;
 };

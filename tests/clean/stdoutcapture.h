@@ -27,9 +27,17 @@ public:
         restore();
         QFile file(m_file.fileName());
         file.open(QIODevice::ReadOnly);
-        QByteArrayList result = file.readAll().split('\n');
-        if (!result.isEmpty() && result.last().isEmpty())
-            result.removeLast();
+        QByteArrayList result;
+        const QByteArrayList all = file.readAll().split('\n');
+        for (int i = 0; i < all.size(); ++i) {
+            // QtTest writes the messages it catches to standard output too.
+            const QByteArray &line = all.at(i);
+            if (line.startsWith("QWARN ") || line.startsWith("QDEBUG ") || line.startsWith("QINFO ")
+                || line.startsWith("QSYSTEM "))
+                continue;
+            if (i + 1 < all.size() || !line.isEmpty())
+                result << line;
+        }
         return result;
     }
 

@@ -1,0 +1,348 @@
+// A clean press on an offscreen main window: the progress bar, the summary,
+// the warnings of a run that finds nothing, fails or stops early, and the
+// repainting while it runs.
+
+#include <ctime>
+#include <memory>
+
+#include <utime.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "mainwindow.h"
+#include "stdoutcapture.h"
+
+namespace {
+
+const QByteArray finished = "一个线程执行结束了";
+
+bool makeFile(const QString &path, qint64 ageDays)
+{
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        return false;
+    file.close();
+    struct utimbuf times;
+    times.actime = times.modtime = std::time(nullptr) - time_t(ageDays * 86400);
+    return utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool copyForm(const QString &programFolder)
+{
+    QDir().mkpath(programFolder + QStringLiteral("/ui"));
+    return QFile::copy(QStringLiteral(CHATSWEEP_SOURCE_DIR "/ui/main.ui"),
+                       programFolder + QStringLiteral("/ui/main.ui"));
+}
+
+QString summary(int files, int dirs)
+{
+    return QStringLiteral("本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。")
+        .arg(files)
+        .arg(dirs);
+}
+
+// Records what the status line showed each time it was painted.
+class PaintLog : public QObject
+{
+public:
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto *label = qobject_cast<QLabel *>(watched))
+                texts << label->text();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestCleanPress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void progress_data();
+    void progress();
+    void press_data();
+    void press();
+    void eventsHandledWhileRunning();
+
+private:
+    std::unique_ptr<MainWindow> window(const QByteArray &config);
+    void build(const QString &account, const QStringList &entries);
+    void clickClean(MainWindow &window);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program;
+    QString m_dataHome;
+};
+
+void TestCleanPress::init()
+{
+    Q_INIT_RESOURCE(icons);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_program = m_dir->path() + QStringLiteral("/program");
+    m_dataHome = m_dir->path() + QStringLiteral("/home/share");
+    qputenv("HOME", QFile::encodeName(m_dir->path() + QStringLiteral("/home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
+    qputenv("WINEPREFIX", QFile::encodeName(m_dir->path() + QStringLiteral("/wine")));
+    QVERIFY(copyForm(m_program));
+}
+
+void TestCleanPress::cleanup()
+{
+    m_dir.reset();
+}
+
+std::unique_ptr<MainWindow> TestCleanPress::window(const QByteArray &config)
+{
+    if (!config.isNull())
+        writeFile(m_program + QStringLiteral("/config.json"), config);
+    return std::make_unique<MainWindow>(m_program);
+}
+
+// "name=400" is a file of that age in days, "name/" a folder.
+void TestCleanPress::build(const QString &account, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(makeFile(account + QLatin1Char('/') + entry + QStringLiteral("in.jpg"), 900));
+            continue;
+        }
+        const int eq = entry.indexOf(QLatin1Char('='));
+        QVERIFY(makeFile(account + QLatin1Char('/') + entry.left(eq), entry.mid(eq + 1).toInt()));
+    }
+}
+
+void TestCleanPress::clickClean(MainWindow &window)
+{
+    QWidget *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
+    QTest::mousePress(clean, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(clean, Qt::LeftButton, {}, QPoint(4, 4));
+}
+
+void TestCleanPress::progress_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("dirs");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QList<int>>("bar");
+    QTest::addColumn<bool>("summed");
+
+    QTest::newRow("five items") << 3 << 2 << QList<int> {1, 2, 3, 4, 5}
+                                << QList<int> {20, 40, 60, 80, 100} << true;
+    QTest::newRow("three items") << 2 << 1 << QList<int> {1, 2, 3} << QList<int> {33, 66, 100}
+                                 << true;
+    // 29 / 100 * 100 is 28.999999999999996 in double precision.
+    QTest::newRow("29 of 100") << 100 << 0 << QList<int> {29, 30} << QList<int> {28, 30} << false;
+    QTest::newRow("folders only") << 0 << 7 << QList<int> {7} << QList<int> {100} << true;
+}
+
+void TestCleanPress::progress()
+{
+    QFETCH(int, files);
+    QFETCH(int, dirs);
+    QFETCH(QList<int>, counts);
+    QFETCH(QList<int>, bar);
+    QFETCH(bool, summed);
+
+    const std::unique_ptr<MainWindow> w = window(QByteArray());
+    auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    const QString before = info->text();
+    w->total_file = files;
+    w->total_dir = dirs;
+    for (int i = 0; i < counts.size(); ++i) {
+        w->callback(counts.at(i));
+        QCOMPARE(progressBar->value(), bar.at(i));
+        if (i + 1 < counts.size())
+            QCOMPARE(info->text(), before);
+    }
+    QCOMPARE(info->text(), summed ? summary(files, dirs) : before);
+}
+
+void TestCleanPress::press_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("refuseAfterFirst"); // removed once the first item has moved
+    QTest::addColumn<bool>("trashUnusable");
+    QTest::addColumn<QList<int>>("bar");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArrayList>("output");
+    QTest::addColumn<int>("trashed");
+
+    // Two accounts: "a" with an old file, a new one and an old month folder
+    // in the picture cache; "b" with two old files and an old month folder
+    // in the files category.  A third, disabled one lies between them.
+    const QByteArray a = "C:\\\\Users\\\\me\\\\Documents\\\\WeChat Files\\\\a";
+    const QByteArray b = "C:/Users/me/Documents/WeChat Files/b";
+    auto record = [](const char *on, const char *days, const char *cache, const char *file) {
+        return QByteArray("{\"wechat_id\": \"x\", \"clean_days\": ") + days
+            + ", \"is_clean\": " + on + ", \"clean_pic_cache\": " + cache
+            + ", \"clean_file\": " + file + ", \"clean_pic\": true, \"clean_video\": true}";
+    };
+    const QByteArray both = "{\"data_dir\": [\"" + a + "\", \"" + a + "\", \"" + b
+        + "\"], \"users\": [" + record("true", "365", "true", "false") + ", "
+        + record("false", "365", "true", "true") + ", " + record("true", "\"365\"", "false", "true")
+        + "]}";
+    const QByteArrayList done = {finished, finished};
+
+    QTest::newRow("two accounts, 2 and 3 items")
+        << both << QString() << false << QList<int> {20, 40, 60, 80, 100} << summary(3, 2) << done
+        << 5;
+    QTest::newRow("nothing expired")
+        << QByteArray("{\"data_dir\": [\"" + a + "\"], \"users\": ["
+                      + record("true", "5000", "true", "true") + "]}")
+        << QString() << false << QList<int> {} << QStringLiteral("没有需要清理的文件")
+        << QByteArrayList {} << 0;
+    QTest::newRow("no account enabled")
+        << QByteArray("{\"data_dir\": [], \"users\": [" + record("false", "1", "true", "true")
+                      + "]}")
+        << QString() << false << QList<int> {} << QStringLiteral("没有需要清理的文件")
+        << QByteArrayList {} << 0;
+    const QString failed = QStringLiteral("清理失败，请检查配置文件后重试");
+    QTest::newRow("data_dir shorter than users")
+        << QByteArray("{\"data_dir\": [\"" + a + "\"], \"users\": ["
+                      + record("true", "365", "true", "true") + ", "
+                      + record("true", "365", "true", "true") + "]}")
+        << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+    QTest::newRow("1000000 days at the second account")
+        << QByteArray("{\"data_dir\": [\"" + a + "\", \"" + b + "\"], \"users\": ["
+                      + record("true", "365", "true", "true") + ", "
+                      + record("true", "1000000", "true", "true") + "]}")
+        << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+    QTest::newRow("days not whole")
+        << QByteArray("{\"data_dir\": [\"" + a + "\"], \"users\": ["
+                      + record("true", "\"1e3\"", "true", "true") + "]}")
+        << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+    QTest::newRow("no config.json")
+        << QByteArray() << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+    // The second item of "a" vanishes before its turn: its move is refused,
+    // "a"'s worker stops there, "b"'s runs.
+    QTest::newRow("refused move") << both << QStringLiteral("a/FileStorage/Cache/2019-01") << false
+                                  << QList<int> {20, 40, 60, 80}
+                                  << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。")
+                                  << QByteArrayList {"cannot move", finished} << 4;
+    QTest::newRow("trash unusable") << both << QString() << true << QList<int> {}
+                                    << QStringLiteral("清理未完成：已移入回收站0个，5个未能移动。")
+                                    << QByteArrayList {"cannot move", "cannot move"} << 0;
+}
+
+void TestCleanPress::press()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, refuseAfterFirst);
+    QFETCH(bool, trashUnusable);
+    QFETCH(QList<int>, bar);
+    QFETCH(QString, message);
+    QFETCH(QByteArrayList, output);
+    QFETCH(int, trashed);
+
+    const QString data
+        = m_dir->path() + QStringLiteral("/wine/drive_c/users/me/Documents/WeChat Files");
+    build(data + QStringLiteral("/a"),
+          {QStringLiteral("Attachment/old.dat=400"), QStringLiteral("Attachment/new.dat=1"),
+           QStringLiteral("FileStorage/Cache/2019-01/"), QStringLiteral("Files/old.doc=900")});
+    build(data + QStringLiteral("/b"),
+          {QStringLiteral("Files/old1.doc=365"), QStringLiteral("Files/old2.doc=800"),
+           QStringLiteral("FileStorage/File/2020-02/"), QStringLiteral("Attachment/old.dat=900")});
+    if (trashUnusable) {
+        QVERIFY(makeFile(m_dir->path() + QStringLiteral("/plain"), 0));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->path() + QStringLiteral("/plain/x")));
+    }
+
+    const std::unique_ptr<MainWindow> w = window(config);
+    auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    progressBar->setValue(7);
+    QSignalSpy changes(progressBar, &QProgressBar::valueChanged);
+    if (!refuseAfterFirst.isEmpty()) {
+        connect(progressBar, &QProgressBar::valueChanged, this, [&] {
+            if (changes.size() == 1)
+                QVERIFY(QDir(data + QLatin1Char('/') + refuseAfterFirst).removeRecursively());
+        });
+    }
+
+    StdoutCapture capture;
+    clickClean(*w);
+    const QByteArrayList lines = capture.lines();
+
+    QList<int> values;
+    for (const QList<QVariant> &change : qAsConst(changes))
+        values << change.at(0).toInt();
+    QCOMPARE(values, bar);
+    QCOMPARE(progressBar->value(), bar.isEmpty() ? 7 : bar.last());
+    QCOMPARE(info->text(), message);
+    QCOMPARE(lines.size(), output.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(output.at(i)), lines.at(i).constData());
+    const int inTrash = QDir(m_dataHome + QStringLiteral("/Trash/files"))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                            .size();
+    QCOMPARE(inTrash, trashed);
+    // What was not moved is still there; the new file never goes.
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Attachment/new.dat")));
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Files/old.doc")));
+    if (!refuseAfterFirst.isEmpty() || trashed == 0)
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("/b/Attachment/old.dat")));
+}
+
+// Pending events are handled during the run, not only after it: the window
+// repaints as the bar moves.  A zero timer stands for them and notes the bar
+// each time it gets through.
+void TestCleanPress::eventsHandledWhileRunning()
+{
+    const QString account
+        = m_dir->path() + QStringLiteral("/wine/drive_c/users/me/Documents/WeChat Files/a");
+    QStringList entries;
+    for (int i = 0; i < 10; ++i)
+        entries << QStringLiteral("Attachment/%1.dat=900").arg(i);
+    build(account, entries);
+    const std::unique_ptr<MainWindow> w
+        = window("{\"data_dir\": [\"C:\\\\Users\\\\me\\\\Documents\\\\WeChat Files\\\\a\"], "
+                 "\"users\": [{\"is_clean\": true, \"clean_days\": 30, \"clean_pic_cache\": 1, "
+                 "\"clean_file\": 0, \"clean_pic\": 0, \"clean_video\": 0}]}");
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    PaintLog log;
+    info->installEventFilter(&log);
+
+    QList<int> seen;
+    QTimer ticks;
+    ticks.setInterval(0);
+    connect(&ticks, &QTimer::timeout, this, [&] { seen << progressBar->value(); });
+    ticks.start();
+
+    StdoutCapture capture;
+    clickClean(*w);
+    ticks.stop();
+    QCOMPARE(capture.lines(), QByteArrayList {finished});
+    QCOMPARE(progressBar->value(), 100);
+    QVERIFY2(seen.contains(10) && seen.contains(50) && seen.contains(90),
+             qPrintable(QString::number(seen.size())));
+    QVERIFY(log.texts.contains(QStringLiteral("正在清理中...")));
+}
+
+QTEST_MAIN(TestCleanPress)
+#include "tst_cleanpress.moc"

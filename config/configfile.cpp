@@ -126,8 +126,14 @@ void ConfigFile::write(const QString &path, const Document &document)
         file.cancelWriting();
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, reason));
     }
-    // commit() flushes, and the flush is where a full disk shows; on failure
-    // it removes the temporary file and leaves the old one alone.
+    // Flush by hand: Qt 5's commit() ignores a failed flush of buffered data
+    // and would rename a truncated file over the old one when the disk is full.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    }
+    // On failure commit() removes the temporary file and leaves the old one alone.
     if (!file.commit())
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzz target with clang (AddressSanitizer, UndefinedBehavior-
+# Sanitizer, libFuzzer) and runs it for a bounded time.  Exit 77 tells CTest
+# the test was skipped because clang or its runtimes are missing.
+#
+#   run-fuzz.sh BUILD_FOLDER CONFIG_SOURCE_FOLDER SECONDS
+set -euo pipefail
+
+build=$1
+sources=$2
+seconds=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if ! command -v clang++ >/dev/null || ! pkg-config --exists Qt5Core; then
+    echo "SKIP: clang++ or Qt5Core's pkg-config file is missing"
+    exit 77
+fi
+mkdir -p "$build"
+probe=$build/probe.cpp
+echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' >"$probe"
+if ! clang++ -fsanitize=fuzzer,address,undefined "$probe" -o "$build/probe" 2>/dev/null; then
+    echo "SKIP: clang++ cannot link with -fsanitize=fuzzer,address,undefined"
+    exit 77
+fi
+
+target=$build/fuzz_config
+inputs=("$here/fuzz_config.cpp" "$sources"/configfile.* "$sources"/writtenform.cpp
+        "$sources"/wholenumber.* "$sources"/utf8.* "$sources"/error.h)
+stale=0
+for f in "${inputs[@]}"; do
+    [[ -e "$target" && ! "$f" -nt "$target" ]] || stale=1
+done
+if ((stale)); then
+    # shellcheck disable=SC2046
+    clang++ -std=c++17 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined \
+        -fno-sanitize-recover=undefined -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII \
+        -I"$sources" $(pkg-config --cflags Qt5Core) \
+        "$here/fuzz_config.cpp" "$sources/configfile.cpp" "$sources/writtenform.cpp" \
+        "$sources/wholenumber.cpp" "$sources/utf8.cpp" \
+        $(pkg-config --libs Qt5Core) -o "$target"
+fi
+
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+# A few starting inputs so the run begins on well-formed settings.
+printf '%s' '{"data_dir": ["C:\\Users\\u\\Documents\\WeChat Files\\a"], "users": [{"wechat_id": "a", "clean_days": 365, "is_clean": false, "clean_pic_cache": true, "clean_file": false, "clean_pic": true, "clean_video": true, "is_timer": true, "timer": "0h"}]}' >"$corpus/discovered"
+printf '%s' '{"users": [{"clean_days": " +0_30\u3000", "x": [1.5e300, -0.0, null, {}]}]}' >"$corpus/hand"
+printf '%s' ' -１_２३ ' >"$corpus/number"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 "$corpus"

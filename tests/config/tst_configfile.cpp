@@ -1,0 +1,409 @@
+#include <csignal>
+#include <limits>
+
+#include <sys/resource.h>
+
+#include <QtTest>
+
+#include "configfile.h"
+#include "error.h"
+
+Q_DECLARE_METATYPE(Document)
+
+namespace {
+
+QByteArray writtenBytes(const Document &document)
+{
+    return QByteArray::fromStdString(ConfigFile::writtenForm(document));
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+Document discoveredExample()
+{
+    Document document = Document::object();
+    document["data_dir"] = Document::array({"C:\\Users\\user1\\Documents\\WeChat Files\\acct1"});
+    document["users"] = Document::array({ConfigFile::discoveredRecord("acct1")});
+    return document;
+}
+
+// Lowers the largest file this process may write, for the scope of one test:
+// the one way to make a write fail that works for root too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestConfigFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writtenForm_data();
+    void writtenForm();
+    void writtenFormRefuses_data();
+    void writtenFormRefuses();
+    void read_data();
+    void read();
+    void readRefuses_data();
+    void readRefuses();
+    void readMissingFile();
+    void writeReplacesWholeContent();
+    void nonAsciiRoundTrip();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void exists();
+    void pathIn();
+    void existingUserConfig();
+    void existingUserConfigRefuses_data();
+    void existingUserConfigRefuses();
+};
+
+void TestConfigFile::writtenForm_data()
+{
+    QTest::addColumn<Document>("document");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("file made by discovery")
+        << discoveredExample()
+        << QByteArray(R"({"data_dir": ["C:\\Users\\user1\\Documents\\WeChat Files\\acct1"], )"
+                      R"("users": [{"wechat_id": "acct1", "clean_days": 365, "is_clean": false, )"
+                      R"("clean_pic_cache": true, "clean_file": false, "clean_pic": true, )"
+                      R"("clean_video": true, "is_timer": true, "timer": "0h"}]})");
+    QTest::newRow("record from a picked folder")
+        << ConfigFile::pickedRecord("wxid_1")
+        << QByteArray(R"({"wechat_id": "wxid_1", "clean_days": "365", "is_clean": false, )"
+                      R"("clean_pic_cache": true, "clean_file": false, "clean_pic": true, )"
+                      R"("clean_video": true, "is_timer": true, "timer": "0h"})");
+    QTest::newRow("Chinese path") << Document::array({u8"C:\\用户\\文档"})
+                                  << QByteArray(R"(["C:\\\u7528\u6237\\\u6587\u6863"])");
+    QTest::newRow("astral characters")
+        << Document::array({u8"😀𝟏"}) << QByteArray(R"(["\ud83d\ude00\ud835\udfcf"])");
+    QTest::newRow("named control characters")
+        << Document::array({"\b\f\n\r\t"}) << QByteArray(R"(["\b\f\n\r\t"])");
+    QTest::newRow("other control characters")
+        << Document::array({std::string("\x00\x01\x1b\x1f", 4)})
+        << QByteArray(R"(["\u0000\u0001\u001b\u001f"])");
+    QTest::newRow("DEL") << Document::array({"a\x7f"}) << QByteArray(R"(["a\u007f"])");
+    QTest::newRow("slash, quote, backslash")
+        << Document::array({"C:/a\\b\"c"}) << QByteArray(R"(["C:/a\\b\"c"])");
+    QTest::newRow("printable ASCII unescaped")
+        << Document::array({" !#$%&'()*+,-.:;<=>?@[]^_`{|}~"})
+        << QByteArray(R"([" !#$%&'()*+,-.:;<=>?@[]^_`{|}~"])");
+    QTest::newRow("escaped keys") << Document::object({{u8"键\n", 1}})
+                                  << QByteArray(R"({"\u952e\n": 1})");
+    QTest::newRow("empty containers")
+        << Document::object({{"a", Document::array()}, {"b", Document::object()}})
+        << QByteArray(R"({"a": [], "b": {}})");
+    QTest::newRow("empty document") << Document::object() << QByteArray("{}");
+    QTest::newRow("nesting") << Document::parse(R"([[1, [2]], {"a": {"b": null}}])")
+                             << QByteArray(R"([[1, [2]], {"a": {"b": null}}])");
+    QTest::newRow("integers") << Document::array(
+        {0, -5, std::numeric_limits<qint64>::min(), std::numeric_limits<quint64>::max()})
+                              << QByteArray("[0, -5, -9223372036854775808, 18446744073709551615]");
+    QTest::newRow("floats as Python writes them")
+        << Document::array({365.5, 1e16, 1e15, 1e-5, 0.0001, -0.0, 100000.0, 0.1, 1.5e300, 5e-324,
+                            123456.789, -2.5e-7})
+        << QByteArray("[365.5, 1e+16, 1000000000000000.0, 1e-05, 0.0001, -0.0, 100000.0, 0.1, "
+                      "1.5e+300, 5e-324, 123456.789, -2.5e-07]");
+}
+
+void TestConfigFile::writtenForm()
+{
+    QFETCH(Document, document);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(writtenBytes(document), expected);
+}
+
+void TestConfigFile::writtenFormRefuses_data()
+{
+    QTest::addColumn<Document>("document");
+    QTest::newRow("string not UTF-8") << Document::array({"\xff"});
+    QTest::newRow("key not UTF-8") << Document::object({{"\xc3", 1}});
+    QTest::newRow("NaN") << Document::array({std::numeric_limits<double>::quiet_NaN()});
+    QTest::newRow("infinity") << Document::array({std::numeric_limits<double>::infinity()});
+    QTest::newRow("binary") << Document(Document::binary({1, 2}));
+}
+
+void TestConfigFile::writtenFormRefuses()
+{
+    QFETCH(Document, document);
+    QVERIFY_EXCEPTION_THROWN(ConfigFile::writtenForm(document), Error);
+}
+
+void TestConfigFile::read_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("other member order")
+        << QByteArray(R"({"users": [{"clean_days": "30", "wechat_id": "a"}], "data_dir": []})")
+        << QByteArray(R"({"users": [{"clean_days": "30", "wechat_id": "a"}], "data_dir": []})");
+    QTest::newRow("extra members")
+        << QByteArray(R"({"data_dir": [], "users": [{"wechat_id": "a", "note": [1]}], "v": 2})")
+        << QByteArray(R"({"data_dir": [], "users": [{"wechat_id": "a", "note": [1]}], "v": 2})");
+    QTest::newRow("duplicate: later value at the first place")
+        << QByteArray(R"({"a": 1, "b": 2, "a": 3})") << QByteArray(R"({"a": 3, "b": 2})");
+    QTest::newRow("duplicate inside a record")
+        << QByteArray(R"({"users": [{"is_clean": true, "wechat_id": "x", "is_clean": false}]})")
+        << QByteArray(R"({"users": [{"is_clean": false, "wechat_id": "x"}]})");
+    QTest::newRow("pretty-printed") << QByteArray("{\n  \"a\" : [ 1 ,\r\n 2 ] ,\t\"b\":{}\n}\n")
+                                    << QByteArray(R"({"a": [1, 2], "b": {}})");
+    QTest::newRow("raw UTF-8") << QByteArray(u8"{\"p\": \"C:/用户/😀\"}")
+                               << QByteArray(R"({"p": "C:/\u7528\u6237/\ud83d\ude00"})");
+    QTest::newRow("escaped input") << QByteArray(R"({"p": "\u7528\uD83D\uDE00\/\u0041"})")
+                                   << QByteArray(R"({"p": "\u7528\ud83d\ude00/A"})");
+    QTest::newRow("hand-written float")
+        << QByteArray(R"({"clean_days": 365.5})") << QByteArray(R"({"clean_days": 365.5})");
+    QTest::newRow("exponent reads as float")
+        << QByteArray(R"({"n": 1E5})") << QByteArray(R"({"n": 100000.0})");
+    QTest::newRow("integer beyond 64 bits reads as float")
+        << QByteArray(R"({"n": 123456789012345678901234567890})")
+        << QByteArray(R"({"n": 1.2345678901234568e+29})");
+    QTest::newRow("byte-order mark later in a string")
+        << QByteArray("{\"a\": \"\xEF\xBB\xBF\"}") << QByteArray(R"({"a": "\ufeff"})");
+}
+
+void TestConfigFile::read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(put(path, content));
+    QCOMPARE(writtenBytes(ConfigFile::read(path)), written);
+}
+
+void TestConfigFile::readRefuses_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF{\"users\": []}") << QStringLiteral("byte-order mark");
+    QTest::newRow("invalid byte in a string")
+        << QByteArray("{\"a\": \"\xff\"}") << QStringLiteral("not valid UTF-8 at line 1, byte 7");
+    QTest::newRow("invalid byte between values")
+        << QByteArray("{\"a\": 1,\n\xc3 \"b\": 2}")
+        << QStringLiteral("not valid UTF-8 at line 2, byte 9");
+    QTest::newRow("invalid byte at the end")
+        << QByteArray("{}\xe4\xb8") << QStringLiteral("not valid UTF-8 at line 1, byte 2");
+    QTest::newRow("overlong slash")
+        << QByteArray("{\"a\": \"\xc0\xaf\"}") << QStringLiteral("not valid UTF-8");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("{\"a\": \"\xed\xa0\x80\"}") << QStringLiteral("not valid UTF-8");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("{\"a\": \"\xf4\x90\x80\x80\"}") << QStringLiteral("not valid UTF-8");
+    QTest::newRow("Latin-1 text") << QByteArray("{\"a\": \"caf\xe9\"}")
+                                  << QStringLiteral("not valid UTF-8");
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral("not valid JSON");
+    QTest::newRow("trailing comma")
+        << QByteArray("{\"a\": 1,}") << QStringLiteral("not valid JSON at line 1");
+    QTest::newRow("error on line 3")
+        << QByteArray("{\n\"a\": 1,\n\"b\" 2}") << QStringLiteral("not valid JSON at line 3");
+    QTest::newRow("second document") << QByteArray("{} {}") << QStringLiteral("not valid JSON");
+    QTest::newRow("comment") << QByteArray("{/* x */}") << QStringLiteral("not valid JSON");
+    QTest::newRow("single quotes") << QByteArray("{'a': 1}") << QStringLiteral("not valid JSON");
+    QTest::newRow("raw line break in a string")
+        << QByteArray("{\"a\": \"x\ny\"}") << QStringLiteral("not valid JSON");
+    QTest::newRow("lone surrogate escape")
+        << QByteArray(R"({"a": "\ud800"})") << QStringLiteral("not valid JSON");
+    QTest::newRow("NaN literal") << QByteArray("{\"a\": NaN}") << QStringLiteral("not valid JSON");
+    QTest::newRow("number too large for a double")
+        << QByteArray("{\"a\": 1e400}") << QStringLiteral("not valid JSON");
+    QTest::newRow("array document") << QByteArray("[]") << QStringLiteral("not an object");
+    QTest::newRow("nested too deep") << QByteArray(1001, '[') + QByteArray(1001, ']')
+                                     << QStringLiteral("nested more than 1000 levels");
+}
+
+void TestConfigFile::readRefuses()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(put(path, content));
+    try {
+        ConfigFile::read(path);
+        QFAIL("read accepted the file");
+    } catch (const Error &e) {
+        const QString what = QString::fromUtf8(e.what());
+        QVERIFY2(what.contains(message), qPrintable(what));
+        QVERIFY2(what.contains(path), qPrintable(what));
+    }
+}
+
+void TestConfigFile::readMissingFile()
+{
+    QTemporaryDir dir;
+    QVERIFY_EXCEPTION_THROWN(ConfigFile::read(dir.filePath(QStringLiteral("config.json"))), Error);
+    QVERIFY_EXCEPTION_THROWN(ConfigFile::read(dir.path()), Error); // a folder
+}
+
+void TestConfigFile::writeReplacesWholeContent()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(put(path, QByteArray(10000, 'x')));
+    const Document document = discoveredExample();
+    ConfigFile::write(path, document);
+    QCOMPARE(contentOf(path), writtenBytes(document));
+    QVERIFY(!contentOf(path).endsWith('\n'));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {QStringLiteral("config.json")});
+}
+
+void TestConfigFile::nonAsciiRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    Document document = Document::object();
+    document["data_dir"] = Document::array({u8"C:\\Users\\张三\\Documents\\WeChat Files\\wxid_😀"});
+    document["users"] = Document::array({ConfigFile::discoveredRecord(u8"wxid_😀")});
+    ConfigFile::write(path, document);
+
+    const QByteArray bytes = contentOf(path);
+    for (const char byte : bytes)
+        QVERIFY2(static_cast<unsigned char>(byte) < 0x80, bytes.constData());
+    QCOMPARE(ConfigFile::read(path), document);
+}
+
+void TestConfigFile::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("disk full while flushing") << QStringLiteral("limit");
+    QTest::newRow("a folder stands at the path") << QStringLiteral("folder");
+    QTest::newRow("parent is a plain file") << QStringLiteral("parent");
+}
+
+void TestConfigFile::failedWriteKeepsOldFile()
+{
+    QFETCH(QString, setup);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("config.json"));
+    QString keptFile = path; // whose bytes must survive
+    const QByteArray old("{\"old\": true}");
+    // Larger than any buffer, so the failure shows in write() or commit().
+    Document document = discoveredExample();
+    document["padding"] = std::string(100000, 'p');
+
+    if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("config.json")));
+        keptFile = path + QStringLiteral("/inside");
+    } else if (setup == QLatin1String("parent")) {
+        keptFile = dir.filePath(QStringLiteral("plain"));
+        path = keptFile + QStringLiteral("/config.json");
+    }
+    QVERIFY(put(keptFile, old));
+    const QStringList before
+        = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    if (setup == QLatin1String("limit")) {
+        FileSizeLimit limit(1000);
+        QVERIFY(limit.active());
+        QVERIFY_EXCEPTION_THROWN(ConfigFile::write(path, document), Error);
+    } else {
+        QVERIFY_EXCEPTION_THROWN(ConfigFile::write(path, document), Error);
+    }
+
+    QCOMPARE(contentOf(keptFile), old);
+    // No temporary file is left behind either.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             before);
+}
+
+void TestConfigFile::exists()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(!ConfigFile::exists(path));
+    QVERIFY(put(path, "{}"));
+    QVERIFY(ConfigFile::exists(path));
+    QVERIFY(ConfigFile::exists(dir.path()));
+    const QString link = dir.filePath(QStringLiteral("dangling"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), link));
+    QVERIFY(ConfigFile::exists(link));
+}
+
+void TestConfigFile::pathIn()
+{
+    QCOMPARE(ConfigFile::pathIn(QStringLiteral("/opt/sweep")),
+             QStringLiteral("/opt/sweep/config.json"));
+    QCOMPARE(ConfigFile::pathIn(QStringLiteral("/opt/sweep/")),
+             QStringLiteral("/opt/sweep/config.json"));
+}
+
+void TestConfigFile::existingUserConfig()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(ConfigFile::existing_user_config(path).empty());
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(put(path,
+                R"({"users": [{"wechat_id": "a", "clean_days": 1, "x": [1]},)"
+                R"( {"wechat_id": "b", "clean_days": 2},)"
+                R"( {"wechat_id": "a", "clean_days": 3, "y": null}]})"));
+    const auto records = ConfigFile::existing_user_config(path);
+    QCOMPARE(records.size(), std::size_t(2));
+    QCOMPARE(writtenBytes(records.at("a")),
+             QByteArray(R"({"wechat_id": "a", "clean_days": 3, "y": null})"));
+    QCOMPARE(writtenBytes(records.at("b")), QByteArray(R"({"wechat_id": "b", "clean_days": 2})"));
+}
+
+void TestConfigFile::existingUserConfigRefuses_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("no users") << QByteArray(R"({"data_dir": []})");
+    QTest::newRow("users not a list") << QByteArray(R"({"users": {}})");
+    QTest::newRow("record without wechat_id")
+        << QByteArray(R"({"users": [{"wechat_id": "a"}, {}]})");
+    QTest::newRow("record not an object") << QByteArray(R"({"users": ["a"]})");
+    QTest::newRow("wechat_id not a string") << QByteArray(R"({"users": [{"wechat_id": 5}]})");
+    QTest::newRow("not JSON") << QByteArray("{");
+}
+
+void TestConfigFile::existingUserConfigRefuses()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(put(path, content));
+    QVERIFY_EXCEPTION_THROWN(ConfigFile::existing_user_config(path), Error);
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "tst_configfile.moc"

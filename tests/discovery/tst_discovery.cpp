@@ -1,0 +1,257 @@
+#include <QtTest>
+
+#include "error.h"
+#include "selectversion.h"
+
+namespace {
+
+const char *const loginVariables[] = {"LOGNAME", "USER", "LNAME", "USERNAME"};
+
+// Where Wine keeps each candidate for the login "tester" (Wine's own folder
+// is the lower-case "users").
+QString candidateFolder(const QString &prefix, int index)
+{
+    static const char *const tails[] = {
+        "Documents/WeChat Files",
+        "AppData/Local/Packages/TencentWeChatLimited.forWindows10_sdtnhv12zgd7a/LocalCache/"
+        "Roaming/Tencent/WeChatAppStore/WeChatAppStore Files",
+        "AppData/Local/Packages/TencentWeChatLimited.WeChatUWP_sdtnhv12zgd7a/LocalCache/"
+        "Roaming/Tencent/WeChatAppStore/WeChatAppStore Files",
+    };
+    return prefix + QStringLiteral("/drive_c/users/tester/") + QLatin1String(tails[index]);
+}
+
+// Makes the entries described as "d:name" (folder), "f:name" (file),
+// "l:name" (link to a folder elsewhere), "lf:name" (link to a file) or
+// "ld:name" (dangling link) inside `folder`.
+bool populate(const QString &folder, const QStringList &entries, const QString &elsewhere)
+{
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return false;
+    for (const QString &entry : entries) {
+        const QString kind = entry.section(QLatin1Char(':'), 0, 0);
+        const QString name = entry.section(QLatin1Char(':'), 1);
+        const QString path = dir.filePath(name);
+        bool made = false;
+        if (kind == QLatin1String("d")) {
+            made = dir.mkdir(name);
+        } else if (kind == QLatin1String("f")) {
+            QFile file(path);
+            made = file.open(QIODevice::WriteOnly);
+        } else if (kind == QLatin1String("l")) {
+            made = QDir(elsewhere).mkpath(name)
+                && QFile::link(elsewhere + QLatin1Char('/') + name, path);
+        } else if (kind == QLatin1String("lf")) {
+            QFile target(elsewhere + QLatin1Char('/') + name);
+            made = target.open(QIODevice::WriteOnly) && QFile::link(target.fileName(), path);
+        } else if (kind == QLatin1String("ld")) {
+            made = QFile::link(elsewhere + QStringLiteral("/missing"), path);
+        }
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// "a,b" as a list; the empty text gives an empty list.
+QStringList list(const char *text, Qt::SplitBehavior behavior = Qt::SkipEmptyParts)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(','), behavior);
+}
+
+} // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void getAllPath_data();
+    void getAllPath();
+    void windowsForm();
+    void loginName_data();
+    void loginName();
+    void noLoginName();
+    void unlistableCandidate();
+    void checkDir_data();
+    void checkDir();
+    void checkDirUnlistable();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_elsewhere;
+    QString m_prefix;
+};
+
+void TestDiscovery::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_elsewhere = std::make_unique<QTemporaryDir>();
+    m_prefix = m_home->filePath(QStringLiteral("prefix"));
+    qputenv("HOME", m_home->path().toUtf8());
+    qputenv("WINEPREFIX", m_prefix.toUtf8());
+    for (const char *variable : loginVariables)
+        qunsetenv(variable);
+    qputenv("LOGNAME", "tester");
+}
+
+void TestDiscovery::getAllPath_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QStringList>("third");
+    QTest::addColumn<int>("found"); // the candidate expected, -1 for none
+    QTest::addColumn<QStringList>("names"); // in any order
+
+    const QStringList missing {QStringLiteral("missing")};
+
+    QTest::newRow("no candidate") << missing << missing << missing << -1 << QStringList();
+    QTest::newRow("first, markers dropped") << list("d:wxid_a,d:All Users,d:Applet,d:wxid_b")
+                                            << missing << missing << 0 << list("wxid_a,wxid_b");
+    QTest::newRow("only the second") << missing << list("d:acct") << missing << 1 << list("acct");
+    QTest::newRow("only the third") << missing << missing << list("d:acct") << 2 << list("acct");
+    QTest::newRow("first holds only the markers")
+        << list("d:All Users,f:Applet") << list("d:later") << list("d:later") << 0 << QStringList();
+    QTest::newRow("first empty, later ones not tried")
+        << QStringList() << list("d:later") << missing << 0 << QStringList();
+    QTest::newRow("plain file beside accounts")
+        << list("d:a,f:notes.txt,d:c") << missing << missing << 0 << list("a,c");
+    QTest::newRow("link to a folder counts")
+        << list("l:linked,d:real") << missing << missing << 0 << list("linked,real");
+    QTest::newRow("links to a file or nowhere do not")
+        << list("lf:file,ld:dangling,d:real") << missing << missing << 0 << list("real");
+    QTest::newRow("markers match letter case exactly")
+        << list("d:all users,d:APPLET,d:Applet ") << missing << missing << 0
+        << list("all users,APPLET,Applet ");
+    QTest::newRow("non-ASCII and blank names")
+        << list(u8"d:张三,d:wxid 1") << missing << missing << 0 << list(u8"张三,wxid 1");
+}
+
+void TestDiscovery::getAllPath()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QStringList, third);
+    QFETCH(int, found);
+    QFETCH(QStringList, names);
+
+    const QList<QStringList> candidates {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+        if (candidates[i] != QStringList {QStringLiteral("missing")})
+            QVERIFY(populate(candidateFolder(m_prefix, i), candidates[i], m_elsewhere->path()));
+    }
+
+    const auto [paths, accounts] = selectVersion().getAllPath();
+    QCOMPARE(paths.size(), accounts.size());
+    QStringList sorted = accounts;
+    sorted.sort();
+    names.sort();
+    QCOMPARE(sorted, names);
+    if (found < 0)
+        return;
+    const QString dataFolder = selectVersion::candidates(QStringLiteral("tester"))[found];
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(paths[i], dataFolder + QLatin1Char('\\') + accounts[i]);
+}
+
+void TestDiscovery::windowsForm()
+{
+    qputenv("LOGNAME", "user1");
+    QVERIFY(QDir().mkpath(m_prefix
+                          + QStringLiteral("/drive_c/users/user1/Documents/WeChat Files/acct1")));
+    const auto [paths, names] = selectVersion().getAllPath();
+    QCOMPARE(paths,
+             QStringList {QStringLiteral("C:\\Users\\user1\\Documents\\WeChat Files\\acct1")});
+    QCOMPARE(names, QStringList {QStringLiteral("acct1")});
+}
+
+void TestDiscovery::loginName_data()
+{
+    QTest::addColumn<QStringList>("values"); // LOGNAME, USER, LNAME, USERNAME; "-" unset
+    QTest::addColumn<QString>("login");
+    QTest::newRow("LOGNAME first") << list("a,b,c,d", Qt::KeepEmptyParts) << "a";
+    QTest::newRow("empty LOGNAME skipped") << list(",b,c,d", Qt::KeepEmptyParts) << "b";
+    QTest::newRow("unset ones skipped") << list("-,-,c,d", Qt::KeepEmptyParts) << "c";
+    QTest::newRow("USERNAME last") << list(",-,,d", Qt::KeepEmptyParts) << "d";
+}
+
+void TestDiscovery::loginName()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, login);
+    for (int i = 0; i < 4; ++i) {
+        if (values[i] == QLatin1String("-"))
+            qunsetenv(loginVariables[i]);
+        else
+            qputenv(loginVariables[i], values[i].toUtf8());
+    }
+    QCOMPARE(selectVersion::loginName(), login);
+
+    // The candidates are built from that name.
+    const QString native = m_prefix + QStringLiteral("/drive_c/users/") + login
+        + QStringLiteral("/Documents/WeChat Files/acct");
+    QVERIFY(QDir().mkpath(native));
+    QCOMPARE(selectVersion().getAllPath().second, QStringList {QStringLiteral("acct")});
+}
+
+void TestDiscovery::noLoginName()
+{
+    qputenv("LOGNAME", QByteArray());
+    qunsetenv("USER");
+    qputenv("USERNAME", QByteArray());
+    QVERIFY_EXCEPTION_THROWN(selectVersion().getAllPath(), Error);
+}
+
+void TestDiscovery::unlistableCandidate()
+{
+    // A plain file where the first data folder should be: it exists, so it
+    // is the data folder, and it cannot be listed (this holds for root too).
+    const QString first = candidateFolder(m_prefix, 0);
+    QVERIFY(QDir().mkpath(QFileInfo(first).path()));
+    QFile file(first);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(
+        populate(candidateFolder(m_prefix, 1), {QStringLiteral("d:acct")}, m_elsewhere->path()));
+    QVERIFY_EXCEPTION_THROWN(selectVersion().getAllPath(), Error);
+}
+
+void TestDiscovery::checkDir_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("windowsForm"); // pass the folder as C:\... under the prefix
+    QTest::addColumn<int>("result");
+    QTest::newRow("file named Applet") << list("f:Applet") << false << 0;
+    QTest::newRow("folder named All Users") << list("d:All Users,d:x") << false << 0;
+    QTest::newRow("file named All Users") << list("f:All Users") << false << 0;
+    QTest::newRow("link named Applet") << list("ld:Applet") << false << 0;
+    QTest::newRow("empty folder") << QStringList() << false << 1;
+    QTest::newRow("accounts only") << list("d:wxid_a,d:wxid_b") << false << 1;
+    QTest::newRow("other letter case") << list("d:applet,d:ALL USERS") << false << 1;
+    QTest::newRow("longer names") << list("f:Applet.txt,d:All Users 2") << false << 1;
+    QTest::newRow("Windows form") << list("d:Applet") << true << 0;
+}
+
+void TestDiscovery::checkDir()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, windowsForm);
+    QFETCH(int, result);
+    const QString folder = m_prefix + QStringLiteral("/drive_c/users/tester/Picked Folder");
+    QVERIFY(populate(folder, entries, m_elsewhere->path()));
+    const QString given = windowsForm ? QStringLiteral("C:\\Users\\tester\\Picked Folder") : folder;
+    QCOMPARE(check_dir(given), result);
+}
+
+void TestDiscovery::checkDirUnlistable()
+{
+    const QString file = m_home->filePath(QStringLiteral("plain"));
+    QVERIFY(populate(m_home->path(), {QStringLiteral("f:plain")}, m_elsewhere->path()));
+    QVERIFY_EXCEPTION_THROWN(check_dir(file), Error);
+    QVERIFY_EXCEPTION_THROWN(check_dir(m_home->filePath(QStringLiteral("missing"))), Error);
+}
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

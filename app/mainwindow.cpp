@@ -10,6 +10,7 @@
 #include <QProgressBar>
 
 #include "configfile.h"
+#include "configwindow.h"
 #include "error.h"
 
 MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
@@ -77,8 +78,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::openSettings()
 {
-    // The settings window is created here, and its Signal_OneParameter
-    // connected to deal_emit_slot.
+    try {
+        // A top-level window of its own, neither a child nor modal; it frees
+        // itself when it closes, as nothing refers to it afterwards.
+        auto *settings = new ConfigWindow(working_dir);
+        settings->setAttribute(Qt::WA_DeleteOnClose);
+        connect(settings, &ConfigWindow::Signal_OneParameter, this, &MainWindow::deal_emit_slot);
+    } catch (const Error &) {
+        setWarninginfo(QStringLiteral("设置窗口无法打开，请检查ui/config.ui"));
+    }
 }
 
 void MainWindow::deal_emit_slot(int set_status)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+
+#include <QStringList>
+
+#include "configfile.h"
+#include "window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+// The settings window: creates "config.json" from the client's default data
+// folder or from a folder the user picks, and edits one account at a time.
+// Its close button saves the account on show and emits Signal_OneParameter(1).
+class ConfigWindow : public Window
+{
+    Q_OBJECT
+
+public:
+    // Builds, fills and shows the window.  Throws Error when its form cannot
+    // be loaded; every other failure is shown in the status line.
+    explicit ConfigWindow(const QString &workingDir);
+
+    // Runs discovery and keeps its result; true when an account was found.
+    // Throws Error when discovery cannot run.
+    bool check_wechat_exists();
+
+    // The folder dialog; returns the chosen folder, or an empty string when
+    // the user cancelled.  Tests replace it; an empty function restores the
+    // toolkit's dialog.
+    using FolderDialog = std::function<QString(QWidget *parent, const QString &title)>;
+    static void setFolderDialog(FolderDialog dialog);
+
+Q_SIGNALS:
+    void Signal_OneParameter(int set_status);
+
+private:
+    void _connect();
+    void create_config();
+    void load_config();
+    void refresh_ui();
+    // False when the file could not be written.
+    bool update_config();
+    void save_config();
+    void open_file();
+
+    // Reads the file into `config` and checks what this window needs of it.
+    // On failure shows the warning, forgets the document and the accounts on
+    // screen, and returns false.
+    bool readConfig();
+    void showRecord(const Document &record);
+    void forgetAccounts();
+    bool writeConfig(const Document &document);
+
+    const QString m_configPath;
+    Document config;
+    QStringList version_scan;
+    QStringList users_scan;
+
+    QComboBox *m_user = nullptr;
+    QLineEdit *m_days = nullptr;
+    QCheckBox *m_isClean = nullptr;
+    QCheckBox *m_pictures = nullptr;
+    QCheckBox *m_files = nullptr;
+    QCheckBox *m_videos = nullptr;
+    QCheckBox *m_pictureCache = nullptr;
+};

@@ -1,0 +1,451 @@
+#include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "configfile.h"
+#include "configwindow.h"
+
+namespace {
+
+const QString loadedText = QStringLiteral("加载配置文件成功");
+const QString successBorder = QStringLiteral("#b7eb8f");
+const QString warningBorder = QStringLiteral("#ffccc7");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Two accounts as a hand-written file might hold them: the first with a
+// numeric age, the second with an extra member that a save must keep.
+const QByteArray twoAccounts
+    = R"({"data_dir": ["C:\\d\\alice", "C:\\d\\bob"], "users": [)"
+      R"({"wechat_id": "alice", "clean_days": 365, "is_clean": false, "clean_pic_cache": true, )"
+      R"("clean_file": false, "clean_pic": true, "clean_video": true, "is_timer": true, "timer": "0h"}, )"
+      R"({"wechat_id": "bob", "clean_days": "90", "is_clean": true, "clean_pic_cache": false, )"
+      R"("clean_file": true, "clean_pic": false, "clean_video": false, "is_timer": true, "timer": "0h", )"
+      R"("note": "kept"}], "extra": [1, 2]})";
+
+// Makes every write to a regular file fail past a few bytes, as a full disk
+// would; works for root too.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit tiny = m_saved;
+        tiny.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved {};
+};
+
+} // namespace
+
+class TestConfigWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Q_INIT_RESOURCE(icons); }
+    void init();
+    void cleanup();
+
+    void createsFileFromDesktopDefault();
+    void noDefaultAndNoFile();
+    void typedAge_data();
+    void typedAge();
+    void savingKeepsOtherRecordsAndExtraMembers();
+    void switchingAccountDropsUnsavedEdits();
+    void pickFolder_data();
+    void pickFolder();
+    void pickFolderCancelled();
+    void pickFolderWithoutMarkers();
+    void pickFolderWithNothingButMarkers();
+    void unreadableFile_data();
+    void unreadableFile();
+    void failedSaveKeepsFileAndWindow();
+    void lastSaveWins();
+
+private:
+    std::unique_ptr<ConfigWindow> open();
+    QString dataFolder() const;
+    void makeAccounts(const QStringList &names);
+    QString configPath() const { return m_work + QStringLiteral("/config.json"); }
+    QLabel *info(ConfigWindow *w) const
+    {
+        return w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    }
+    QComboBox *users(ConfigWindow *w) const
+    {
+        return w->findChild<QComboBox *>(QStringLiteral("combo_user"));
+    }
+    QLineEdit *days(ConfigWindow *w) const
+    {
+        return w->findChild<QLineEdit *>(QStringLiteral("line_gobackdays"));
+    }
+    QCheckBox *box(ConfigWindow *w, const char *name) const
+    {
+        return w->findChild<QCheckBox *>(QLatin1String(name));
+    }
+    void clickClose(ConfigWindow *w)
+    {
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_close")), Qt::LeftButton);
+    }
+    void clickPick(ConfigWindow *w)
+    {
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_file")), Qt::LeftButton);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_work;
+};
+
+void TestConfigWindow::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    const QString root = m_root->path();
+    m_work = root + QStringLiteral("/program");
+    QVERIFY(QDir().mkpath(m_work + QStringLiteral("/ui")));
+    QVERIFY(QFile::copy(QStringLiteral(CHATSWEEP_FORMS_DIR "/config.ui"),
+                        m_work + QStringLiteral("/ui/config.ui")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/home")));
+    qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/home/.local/share")).toUtf8());
+    qputenv("WINEPREFIX", (root + QStringLiteral("/wine")).toUtf8());
+    qputenv("LOGNAME", "user1");
+    for (const char *name : {"USER", "LNAME", "USERNAME"})
+        qunsetenv(name);
+}
+
+void TestConfigWindow::cleanup()
+{
+    ConfigWindow::setFolderDialog({});
+    m_root.reset();
+}
+
+std::unique_ptr<ConfigWindow> TestConfigWindow::open()
+{
+    return std::make_unique<ConfigWindow>(m_work);
+}
+
+// Where Wine keeps the desktop client's data folder; Wine spells "users" in
+// lower case, the stored paths say "Users".
+QString TestConfigWindow::dataFolder() const
+{
+    return m_root->path() + QStringLiteral("/wine/drive_c/users/user1/Documents/WeChat Files");
+}
+
+void TestConfigWindow::makeAccounts(const QStringList &names)
+{
+    QVERIFY(QDir().mkpath(dataFolder() + QStringLiteral("/All Users")));
+    for (const QString &name : names)
+        QVERIFY(QDir().mkpath(dataFolder() + QLatin1Char('/') + name));
+}
+
+void TestConfigWindow::createsFileFromDesktopDefault()
+{
+    makeAccounts({QStringLiteral("acct1")});
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+
+    QCOMPARE(readAll(configPath()),
+             QByteArray(R"({"data_dir": ["C:\\Users\\user1\\Documents\\WeChat Files\\acct1"], )"
+                        R"("users": [{"wechat_id": "acct1", "clean_days": 365, "is_clean": false, )"
+                        R"("clean_pic_cache": true, "clean_file": false, "clean_pic": true, )"
+                        R"("clean_video": true, "is_timer": true, "timer": "0h"}]})"));
+    QCOMPARE(users(window.get())->currentText(), QStringLiteral("acct1"));
+    QCOMPARE(days(window.get())->text(), QStringLiteral("365"));
+    QVERIFY(!box(window.get(), "check_is_clean")->isChecked());
+    QVERIFY(box(window.get(), "check_picdown")->isChecked());
+    QVERIFY(!box(window.get(), "check_files")->isChecked());
+    QCOMPARE(info(window.get())->text(), loadedText);
+    QVERIFY(info(window.get())->styleSheet().contains(successBorder));
+    QCOMPARE(saved.count(), 0); // creating the file tells nobody
+}
+
+void TestConfigWindow::noDefaultAndNoFile()
+{
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+    QCOMPARE(info(window.get())->text(), QStringLiteral("默认位置没有微信，请自定义位置"));
+    QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
+    QCOMPARE(users(window.get())->count(), 0);
+
+    clickClose(window.get());
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!QFile::exists(configPath()));
+    QCOMPARE(saved.count(), 0);
+}
+
+void TestConfigWindow::typedAge_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("plain") << QStringLiteral("30") << QStringLiteral("30");
+    QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("0");
+    QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("0");
+    QTest::newRow("empty") << QString() << QStringLiteral("0");
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("0");
+    QTest::newRow("blanks around") << QStringLiteral(" 30\t") << QStringLiteral(" 30\t");
+    QTest::newRow("plus sign") << QStringLiteral("+30") << QStringLiteral("+30");
+    QTest::newRow("full-width") << QStringLiteral("３０") << QStringLiteral("３０");
+    QTest::newRow("minus zero") << QStringLiteral("-0") << QStringLiteral("-0");
+    QTest::newRow("decimal point") << QStringLiteral("30.5") << QStringLiteral("0");
+    QTest::newRow("huge") << QStringLiteral("99999999999999999999999")
+                          << QStringLiteral("99999999999999999999999");
+}
+
+void TestConfigWindow::typedAge()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    writeAll(configPath(), twoAccounts);
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+
+    users(window.get())->setCurrentIndex(1);
+    days(window.get())->setText(typed);
+    clickClose(window.get());
+
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).toInt(), 1);
+    QCOMPARE(info(window.get())->text(), QStringLiteral("更新配置文件成功"));
+    const Document document = ConfigFile::read(configPath());
+    QCOMPARE(document["users"][1]["clean_days"], Document(stored.toStdString()));
+    QCOMPARE(document["users"][0]["clean_days"], Document(365));
+    QTRY_VERIFY(!window->isVisible());
+}
+
+void TestConfigWindow::savingKeepsOtherRecordsAndExtraMembers()
+{
+    writeAll(configPath(), twoAccounts);
+    auto window = open();
+    QCOMPARE(users(window.get())->currentText(), QStringLiteral("alice"));
+    box(window.get(), "check_is_clean")->setChecked(true);
+    box(window.get(), "check_video")->setChecked(false);
+    clickClose(window.get());
+
+    Document expected = Document::parse(twoAccounts.toStdString());
+    expected["users"][0]["clean_days"] = "365"; // the window always stores text
+    expected["users"][0]["is_clean"] = true;
+    expected["users"][0]["clean_video"] = false;
+    QCOMPARE(QByteArray::fromStdString(ConfigFile::writtenForm(ConfigFile::read(configPath()))),
+             QByteArray::fromStdString(ConfigFile::writtenForm(expected)));
+}
+
+void TestConfigWindow::switchingAccountDropsUnsavedEdits()
+{
+    writeAll(configPath(), twoAccounts);
+    auto window = open();
+    days(window.get())->setText(QStringLiteral("7"));
+    box(window.get(), "check_files")->setChecked(true);
+
+    users(window.get())->setCurrentIndex(1);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("90"));
+    QVERIFY(box(window.get(), "check_is_clean")->isChecked());
+    QVERIFY(!box(window.get(), "check_picscache")->isChecked());
+
+    users(window.get())->setCurrentIndex(0);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("365"));
+    QVERIFY(!box(window.get(), "check_files")->isChecked());
+    QCOMPARE(readAll(configPath()), twoAccounts);
+}
+
+void TestConfigWindow::pickFolder_data()
+{
+    QTest::addColumn<bool>("trailingSlash");
+    QTest::newRow("folder as the dialog gives it") << false;
+    QTest::newRow("folder ending in a slash") << true;
+}
+
+// A picked folder replaces the document: stored accounts keep their records
+// (extra members included), new ones get the picked-folder defaults, the rest
+// and extra top-level members go.
+void TestConfigWindow::pickFolder()
+{
+    QFETCH(bool, trailingSlash);
+    writeAll(configPath(), twoAccounts);
+    const QString picked = m_root->path() + QStringLiteral("/picked");
+    QVERIFY(QDir().mkpath(picked + QStringLiteral("/Applet")));
+    QVERIFY(QDir().mkpath(picked + QStringLiteral("/bob")));
+    QVERIFY(QDir().mkpath(picked + QStringLiteral("/carol")));
+    const QString returned = trailingSlash ? picked + QLatin1Char('/') : picked;
+    ConfigWindow::setFolderDialog([&returned](QWidget *, const QString &title) {
+        return title == QStringLiteral("选择微信数据目录") ? returned : QString();
+    });
+
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+    clickPick(window.get());
+
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(info(window.get())->text(), loadedText);
+    const Document document = ConfigFile::read(configPath());
+    QCOMPARE(document.size(), std::size_t(2));
+    QCOMPARE(document["users"].size(), std::size_t(2));
+    // Listing order is the file system's: look each account up.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Document &record = document["users"][i];
+        const std::string id = record["wechat_id"].get<std::string>();
+        const QString separator = trailingSlash ? QString() : QStringLiteral("\\");
+        QCOMPARE(QString::fromStdString(document["data_dir"][i].get<std::string>()),
+                 returned + separator + QString::fromStdString(id));
+        if (id == "bob") {
+            QCOMPARE(record, Document::parse(twoAccounts.toStdString())["users"][1]);
+        } else {
+            QCOMPARE(id, std::string("carol"));
+            QCOMPARE(record, ConfigFile::pickedRecord("carol"));
+            QCOMPARE(record["clean_days"], Document("365"));
+        }
+    }
+    QCOMPARE(users(window.get())->count(), 2);
+}
+
+void TestConfigWindow::pickFolderCancelled()
+{
+    writeAll(configPath(), twoAccounts);
+    ConfigWindow::setFolderDialog([](QWidget *, const QString &) { return QString(); });
+    auto window = open();
+    info(window.get())->setText(QStringLiteral("before"));
+    clickPick(window.get());
+    QCOMPARE(info(window.get())->text(), QStringLiteral("before"));
+    QCOMPARE(readAll(configPath()), twoAccounts);
+}
+
+void TestConfigWindow::pickFolderWithoutMarkers()
+{
+    writeAll(configPath(), twoAccounts);
+    const QString picked = m_root->path() + QStringLiteral("/plain");
+    QVERIFY(QDir().mkpath(picked + QStringLiteral("/bob")));
+    ConfigWindow::setFolderDialog([&picked](QWidget *, const QString &) { return picked; });
+    auto window = open();
+    clickPick(window.get());
+    QCOMPARE(info(window.get())->text(),
+             QStringLiteral("请选择正确的文件夹！一般是WeChat Files文件夹。"));
+    QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
+    QCOMPARE(readAll(configPath()), twoAccounts);
+}
+
+void TestConfigWindow::pickFolderWithNothingButMarkers()
+{
+    writeAll(configPath(), twoAccounts);
+    const QString picked = m_root->path() + QStringLiteral("/empty");
+    QVERIFY(QDir().mkpath(picked + QStringLiteral("/All Users")));
+    ConfigWindow::setFolderDialog([&picked](QWidget *, const QString &) { return picked; });
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+    clickPick(window.get());
+
+    QCOMPARE(readAll(configPath()), QByteArray(R"({"data_dir": [], "users": []})"));
+    QCOMPARE(info(window.get())->text(), QStringLiteral("没有找到微信账号"));
+    QCOMPARE(users(window.get())->count(), 0);
+    clickClose(window.get());
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(saved.count(), 0);
+}
+
+void TestConfigWindow::unreadableFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    const QString readFailed = QStringLiteral("配置文件读取失败，请检查config.json");
+    QTest::newRow("not JSON") << QByteArray("{\"users\": [") << readFailed;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + twoAccounts << readFailed;
+    QTest::newRow("no users") << QByteArray(R"({"data_dir": []})") << readFailed;
+    QTest::newRow("record without id")
+        << QByteArray(R"({"users": [{"clean_days": 3}]})") << readFailed;
+    QTest::newRow("first record without settings")
+        << QByteArray(R"({"users": [{"wechat_id": "a", "clean_days": 3}]})") << readFailed;
+    QTest::newRow("no account") << QByteArray(R"({"data_dir": [], "users": []})")
+                                << QStringLiteral("没有找到微信账号");
+}
+
+// The window still opens and says what is wrong; it shows no account and its
+// close button writes nothing.
+void TestConfigWindow::unreadableFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    writeAll(configPath(), content);
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+
+    QVERIFY(window->isVisible());
+    QCOMPARE(info(window.get())->text(), message);
+    QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
+    QCOMPARE(users(window.get())->count(), 0);
+    QVERIFY(!days(window.get())->isEnabled());
+
+    clickClose(window.get());
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(readAll(configPath()), content);
+}
+
+void TestConfigWindow::failedSaveKeepsFileAndWindow()
+{
+    writeAll(configPath(), twoAccounts);
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+    days(window.get())->setText(QStringLiteral("30"));
+    {
+        const FullDisk full;
+        clickClose(window.get());
+    }
+    QCOMPARE(info(window.get())->text(), QStringLiteral("配置文件写入失败"));
+    QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(readAll(configPath()), twoAccounts);
+    QTest::qWait(400); // longer than the fade: the window must still be there
+    QVERIFY(window->isVisible());
+    QCOMPARE(QDir(m_work).entryList(QDir::Files), QStringList {QStringLiteral("config.json")});
+}
+
+// Each window writes back the copy it read last: the last save wins.
+void TestConfigWindow::lastSaveWins()
+{
+    writeAll(configPath(), twoAccounts);
+    auto first = open();
+    auto second = open();
+    days(first.get())->setText(QStringLiteral("10"));
+    clickClose(first.get());
+    days(second.get())->setText(QStringLiteral("20"));
+    box(second.get(), "check_is_clean")->setChecked(true);
+    clickClose(second.get());
+
+    const Document document = ConfigFile::read(configPath());
+    QCOMPARE(document["users"][0]["clean_days"], Document("20"));
+    QCOMPARE(document["users"][0]["is_clean"], Document(true));
+}
+
+QTEST_MAIN(TestConfigWindow)
+#include "tst_configwindow.moc"

@@ -1,0 +1,164 @@
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "configwindow.h"
+#include "mainwindow.h"
+
+namespace {
+
+const QString readyText = QStringLiteral("已经准备好，可以开始了！");
+
+QList<ConfigWindow *> settingsWindows()
+{
+    QList<ConfigWindow *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<ConfigWindow *>(widget); window && window->isVisible())
+            found << window;
+    }
+    return found;
+}
+
+} // namespace
+
+// What a press on the main window's settings label does, and what the main
+// window hears back.
+class TestSettingsPress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readyMessageAtMostOnce();
+    void nothingNewWhenConfigExistedAtStart();
+    void windowsAreIndependentAndReleased();
+    void missingSettingsForm();
+
+private:
+    void pressSettings(MainWindow &main)
+    {
+        QTest::mousePress(main.findChild<QLabel *>(QStringLiteral("lab_config")), Qt::LeftButton);
+    }
+    QLabel *info(QWidget *window) const
+    {
+        return window->findChild<QLabel *>(QStringLiteral("lab_info"));
+    }
+    // Saves and closes a settings window through its close button.
+    void save(ConfigWindow *window)
+    {
+        QPointer<ConfigWindow> guard(window);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btn_close")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull()); // closed at the end of its fade, and released
+    }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_work;
+};
+
+void TestSettingsPress::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+void TestSettingsPress::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    const QString root = m_root->path();
+    m_work = root + QStringLiteral("/program");
+    QVERIFY(QDir().mkpath(m_work + QStringLiteral("/ui")));
+    for (const char *form : {"/main.ui", "/config.ui"})
+        QVERIFY(QFile::copy(QStringLiteral(CHATSWEEP_FORMS_DIR) + QLatin1String(form),
+                            m_work + QStringLiteral("/ui") + QLatin1String(form)));
+    qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/home/.local/share")).toUtf8());
+    qputenv("WINEPREFIX", (root + QStringLiteral("/wine")).toUtf8());
+    qputenv("LOGNAME", "user1");
+    const QString data = root + QStringLiteral("/wine/drive_c/users/user1/Documents/WeChat Files");
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/Applet")));
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/acct1")));
+}
+
+void TestSettingsPress::cleanup()
+{
+    for (ConfigWindow *window : settingsWindows())
+        delete window;
+    m_root.reset();
+}
+
+void TestSettingsPress::readyMessageAtMostOnce()
+{
+    MainWindow main(m_work);
+    QVERIFY(info(&main)->text() != readyText);
+
+    pressSettings(main);
+    QCOMPARE(settingsWindows().size(), 1);
+    QVERIFY(QFile::exists(m_work + QStringLiteral("/config.json")));
+    save(settingsWindows().first());
+    QCOMPARE(info(&main)->text(), readyText);
+    QVERIFY(info(&main)->styleSheet().contains(QStringLiteral("#b7eb8f")));
+
+    info(&main)->setText(QStringLiteral("marker"));
+    pressSettings(main);
+    save(settingsWindows().first());
+    QCOMPARE(info(&main)->text(), QStringLiteral("marker"));
+}
+
+void TestSettingsPress::nothingNewWhenConfigExistedAtStart()
+{
+    QFile file(m_work + QStringLiteral("/config.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"data_dir": ["C:\\x\\a"], "users": [{"wechat_id": "a", "clean_days": 1, )"
+               R"("is_clean": false, "clean_pic_cache": true, "clean_file": false, )"
+               R"("clean_pic": true, "clean_video": true, "is_timer": true, "timer": "0h"}]})");
+    file.close();
+
+    MainWindow main(m_work);
+    const QString before = info(&main)->text();
+    pressSettings(main);
+    save(settingsWindows().first());
+    QCOMPARE(info(&main)->text(), before);
+}
+
+// Each press makes another top-level, non-modal window; the main window
+// stays usable and keeps no hold on them.
+void TestSettingsPress::windowsAreIndependentAndReleased()
+{
+    MainWindow main(m_work);
+    pressSettings(main);
+    pressSettings(main);
+    const QList<ConfigWindow *> windows = settingsWindows();
+    QCOMPARE(windows.size(), 2);
+    for (ConfigWindow *window : windows) {
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->parent(), nullptr);
+        QVERIFY(!window->isModal());
+    }
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    save(windows.at(0));
+    QCOMPARE(settingsWindows().size(), 1);
+}
+
+void TestSettingsPress::missingSettingsForm()
+{
+    QVERIFY(QFile::remove(m_work + QStringLiteral("/ui/config.ui")));
+    MainWindow main(m_work);
+    pressSettings(main);
+    QVERIFY(settingsWindows().isEmpty());
+    QCOMPARE(info(&main)->text(), QStringLiteral("设置窗口无法打开，请检查ui/config.ui"));
+    QVERIFY(info(&main)->styleSheet().contains(QStringLiteral("#ffccc7")));
+}
+
+QTEST_MAIN(TestSettingsPress)
+#include "tst_settingspress.moc"

@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QUiLoader>
+#include <QVector>
+
+#include <utility>
 
 #include "error.h"
 
@@ -22,6 +25,39 @@ const QString warningStyle
 const QString successStyle
     = QStringLiteral(".QLabel{border:1px solid #b7eb8f;border-radius:3px;line-height: 140px;"
                      "padding: 5px;color: #434343;background: #f6ffed;}");
+
+// Messages printed while a form loads, held back until it is known whether
+// the load failed.
+QVector<std::pair<QtMsgType, QString>> heldMessages;
+
+void holdMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    heldMessages.append({type, text});
+}
+
+// QUiLoader prints its parse error as a warning as well as returning it: a
+// failed start-up would write two lines for one fault.  The messages of a
+// load that fails are dropped (the Error carries the reason); those of a load
+// that succeeds are passed on as they came.
+QWidget *loadQuietly(QUiLoader &loader, QFile &file, QWidget *parent)
+{
+    heldMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
+    QWidget *root = loader.load(&file, parent);
+    qInstallMessageHandler(previous);
+    const auto held = std::exchange(heldMessages, {});
+    if (root) {
+        for (const auto &[type, text] : held) {
+            if (type == QtWarningMsg)
+                qWarning("%s", qUtf8Printable(text));
+            else if (type == QtCriticalMsg || type == QtFatalMsg)
+                qCritical("%s", qUtf8Printable(text));
+            else
+                qDebug("%s", qUtf8Printable(text));
+        }
+    }
+    return root;
+}
 
 } // namespace
 
@@ -38,7 +74,7 @@ void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
     QUiLoader loader;
     // Relative icon paths in a form are relative to the form's own folder.
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
-    QWidget *root = loader.load(&file, this);
+    QWidget *root = loadQuietly(loader, file, this);
     if (!root)
         throw Error(QStringLiteral("cannot load form %1: %2").arg(path, loader.errorString()));
 

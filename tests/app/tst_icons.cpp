@@ -1,0 +1,184 @@
+// The compiled-in icon tree: every path, size and colour the forms rely on,
+// and the forms showing the icons when started from another working folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "programfolder.h"
+#include "window.h"
+
+namespace {
+
+// Whether any pixel of `image` inside `area` is within `tolerance` of `colour`.
+bool shows(const QImage &image, const QColor &colour, int tolerance = 0, QRect area = {})
+{
+    if (area.isNull())
+        area = image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0 && qAbs(pixel.red() - colour.red()) <= tolerance
+                && qAbs(pixel.green() - colour.green()) <= tolerance
+                && qAbs(pixel.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+QImage render(QSvgRenderer &renderer, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+// The settings form on the window base, as the settings window will load it.
+class FormWindow : public Window
+{
+public:
+    explicit FormWindow(const QString &path)
+    {
+        loadForm(path, {QStringLiteral("combo_user"), QStringLiteral("check_picdown")});
+        _frame();
+        show();
+    }
+};
+
+} // namespace
+
+class TestIcons : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void svg_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QRectF>("viewBox");
+        QTest::addColumn<QList<QColor>>("colours");
+
+        const QSizeF small(16, 16);
+        const QRectF box(0, 0, 1024, 1024);
+        QTest::newRow("check box") << QStringLiteral(":/icon/复选.svg") << small << box
+                                   << QList<QColor> {QColor(0xd9, 0xd9, 0xd9)};
+        QTest::newRow("check box, checked") << QStringLiteral(":/icon/复选1.svg") << small << box
+                                            << QList<QColor> {QColor(0x18, 0x90, 0xff)};
+        QTest::newRow("exit") << QStringLiteral(":/icon/顶部_退出.svg") << small << box
+                              << QList<QColor> {QColor(0x70, 0x70, 0x70)};
+        QTest::newRow("feedback") << QStringLiteral(":/icon/全局_反馈.svg") << small << box
+                                  << QList<QColor> {QColor(0x70, 0x70, 0x70)};
+        QTest::newRow("energy") << QStringLiteral(":/icon/用户_体力.svg") << small << box
+                                << QList<QColor> {QColor(0x70, 0x70, 0x70)};
+        QTest::newRow("messenger")
+            << QStringLiteral(":/icon/微信.svg") << QSizeF(166.375, 128) << QRectF(0, 0, 1331, 1024)
+            << QList<QColor> {QColor(0x39, 0x89, 0xff), QColor(0xbb, 0xdc, 0xff),
+                              QColor(0xff, 0xd3, 0x00)};
+    }
+
+    void svg()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSizeF, size);
+        QFETCH(QRectF, viewBox);
+        QFETCH(QList<QColor>, colours);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray source = file.readAll();
+        // The declared size, exactly as written (QSvgRenderer rounds it).
+        const QString width = QString::number(size.width());
+        const QString height = QString::number(size.height());
+        QVERIFY(source.contains(QStringLiteral("width=\"%1\"").arg(width).toUtf8()));
+        QVERIFY(source.contains(QStringLiteral("height=\"%1\"").arg(height).toUtf8()));
+
+        QSvgRenderer renderer(path);
+        QVERIFY(renderer.isValid());
+        QCOMPARE(renderer.viewBoxF(), viewBox);
+        const QImage image = render(renderer, (size * 8).toSize());
+        for (const QColor &colour : qAsConst(colours))
+            QVERIFY2(shows(image, colour), qPrintable(colour.name()));
+        // A drawing on a transparent ground.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    }
+
+    void png_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QColor>>("colours");
+        QTest::newRow("chevron") << QStringLiteral(":/icon/arrow-down.png") << QSize(16, 16)
+                                 << QList<QColor> {QColor(191, 191, 191)};
+        QTest::newRow("illustration")
+            << QStringLiteral(":/icon/wechat.png") << QSize(1500, 1500)
+            << QList<QColor> {QColor(0x07, 0xc1, 0x60), QColor(255, 255, 255),
+                              QColor(0xf3, 0xe6, 0xc9), QColor(0xb5, 0xf0, 0xcd)};
+    }
+
+    void png()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        QFETCH(QList<QColor>, colours);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        // PNG header: the IHDR chunk's bit depth and colour type (6: RGBA).
+        QVERIFY(data.startsWith("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(data.mid(12, 4), QByteArray("IHDR"));
+        QCOMPARE(int(quint8(data.at(24))), 8);
+        QCOMPARE(int(quint8(data.at(25))), 6);
+
+        const QImage image = QImage::fromData(data, "PNG");
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(size.width() - 1, size.height() - 1).alpha(), 0);
+        for (const QColor &colour : qAsConst(colours))
+            QVERIFY2(shows(image, colour), qPrintable(colour.name()));
+    }
+
+    // The form names the icons by resource path: the chevron and the check
+    // marks show whatever folder the program was started from.
+    void formShowsIconsFromAnotherFolder()
+    {
+        ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        FormWindow window(folder.path() + QStringLiteral("/ui/config.ui"));
+        QDir::setCurrent(before);
+
+        auto *combo = window.findChild<QComboBox *>(QStringLiteral("combo_user"));
+        const QImage comboImage = combo->grab().toImage();
+        const QRect arrowArea(comboImage.width() - 30, 0, 30, comboImage.height());
+        QVERIFY(shows(comboImage, QColor(191, 191, 191), 8, arrowArea));
+
+        auto *box = window.findChild<QCheckBox *>(QStringLiteral("check_picdown"));
+        box->setChecked(true);
+        QVERIFY(shows(box->grab().toImage(), QColor(0x18, 0x90, 0xff), 4));
+        box->setChecked(false);
+        QVERIFY(shows(box->grab().toImage(), QColor(0xd9, 0xd9, 0xd9), 4));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    Q_INIT_RESOURCE(icons);
+    QApplication app(argc, argv);
+    TestIcons test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_icons.moc"

@@ -1,0 +1,102 @@
+# Shared helpers of the end-to-end tests: source it from a test script.
+#
+#   e2e_start_x                 starts Xvfb on a free display, exports DISPLAY
+#   e2e_run_installed [args]    starts the installed program in the background
+#                               from a scratch working folder, with HOME and
+#                               XDG_DATA_HOME in the scratch folder; sets E2E_PID
+#   e2e_wait_window             waits for its window; sets E2E_WINDOW, E2E_X,
+#                               E2E_Y, E2E_WIDTH, E2E_HEIGHT
+#   e2e_wait_exit SECONDS       waits for it to end; sets E2E_STATUS, or fails
+#   e2e_fail MESSAGE            prints MESSAGE and ends the test with status 1
+#
+# The caller sets E2E_PREFIX (the installed program folder).  Everything the
+# test makes lives in E2E_SCRATCH, removed at exit together with the X server
+# and the program, if still running.  A missing tool skips the test (77).
+
+set -euo pipefail
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (tools/install-deps --test)"
+        exit 77
+    fi
+done
+
+[[ -x "${E2E_PREFIX:?E2E_PREFIX must name the installed program folder}/chatsweep" ]] ||
+    e2e_fail "no installed program at $E2E_PREFIX"
+
+E2E_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-e2e.XXXXXX")
+E2E_PID=
+E2E_XVFB_PID=
+
+e2e_cleanup() {
+    [[ -n "$E2E_PID" ]] && kill "$E2E_PID" 2>/dev/null || true
+    [[ -n "$E2E_XVFB_PID" ]] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$E2E_SCRATCH"
+}
+trap e2e_cleanup EXIT
+
+e2e_start_x() {
+    # -displayfd lets the server pick a free display and tell us which.
+    local fd_file="$E2E_SCRATCH/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" \
+        >"$E2E_SCRATCH/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    for _ in $(seq 100); do
+        [[ -s "$fd_file" ]] && break
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_SCRATCH/xvfb.log")"
+        sleep 0.05
+    done
+    [[ -s "$fd_file" ]] || e2e_fail "Xvfb gave no display number"
+    export DISPLAY=":$(head -n1 "$fd_file")"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+e2e_run_installed() {
+    mkdir -p "$E2E_SCRATCH/home/data" "$E2E_SCRATCH/work" "$E2E_SCRATCH/runtime"
+    chmod 700 "$E2E_SCRATCH/runtime"
+    (
+        cd "$E2E_SCRATCH/work"
+        export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
+        export XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"
+        exec "$E2E_PREFIX/chatsweep" "$@"
+    ) >"$E2E_SCRATCH/stdout" 2>"$E2E_SCRATCH/stderr" &
+    E2E_PID=$!
+}
+
+e2e_wait_window() {
+    local geometry
+    E2E_WINDOW=
+    for _ in $(seq 100); do
+        E2E_WINDOW=$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n1 || true)
+        [[ -n "$E2E_WINDOW" ]] && break
+        kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_SCRATCH/stderr")"
+        sleep 0.1
+    done
+    [[ -n "$E2E_WINDOW" ]] || e2e_fail "no window appeared within 10 s"
+    geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
+    E2E_X=$(sed -n 's/^X=//p' <<<"$geometry")
+    E2E_Y=$(sed -n 's/^Y=//p' <<<"$geometry")
+    E2E_WIDTH=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    E2E_HEIGHT=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+}
+
+e2e_wait_exit() {
+    local limit=$1 waited=0 step=0.05
+    while kill -0 "$E2E_PID" 2>/dev/null; do
+        if (($(awk -v w="$waited" -v l="$limit" 'BEGIN { print (w >= l) }'))); then
+            e2e_fail "the program still runs after $limit s"
+        fi
+        sleep "$step"
+        waited=$(awk -v w="$waited" -v s="$step" 'BEGIN { print w + s }')
+    done
+    E2E_STATUS=0
+    wait "$E2E_PID" || E2E_STATUS=$?
+    E2E_PID=
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The installed program, started from another working folder without a
+# configuration, shows its window; a click on the close label ends it with
+# status 0 within about a second (a 250 ms fade, then the exit).
+E2E_PREFIX=$1
+source "$(dirname "$0")/lib.sh"
+
+e2e_start_x
+e2e_run_installed
+e2e_wait_window
+
+# Past the fade-in.
+sleep 0.5
+# The close label sits at the top right of the panel: 14 px of shadow margin,
+# 18 px of panel padding, a 26 px label, 12 px from the top of the panel.
+xdotool mousemove --window "$E2E_WINDOW" $((E2E_WIDTH - 14 - 18 - 13)) $((14 + 12 + 13)) click 1
+e2e_wait_exit 1.5
+((E2E_STATUS == 0)) || e2e_fail "exit status $E2E_STATUS: $(cat "$E2E_SCRATCH/stderr")"
+echo "window ${E2E_WIDTH}x${E2E_HEIGHT} closed through its close label, status 0"

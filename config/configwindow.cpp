@@ -305,7 +305,10 @@ void ConfigWindow::forgetAccounts()
     config = Document();
     const QSignalBlocker blocker(m_user);
     m_user->clear();
-    // Nothing can be edited until a document is on screen again.
+    // Nothing can be edited, nor seems set, until a document is on screen again.
+    m_days->clear();
+    for (QCheckBox *box : {m_isClean, m_pictures, m_files, m_videos, m_pictureCache})
+        box->setChecked(false);
     for (QWidget *widget : std::initializer_list<QWidget *> {m_user, m_days, m_isClean, m_pictures,
                                                              m_files, m_videos, m_pictureCache})
         widget->setEnabled(false);

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# A clean press from end to end: a hand-written config.json for two of three
+# sample accounts in a Wine-style prefix (the middle one disabled), the
+# installed program in Xvfb, a click on the clean label.  Then exactly the
+# expected items are in the trash, trash-list shows each with its original
+# path, trash-restore puts them all back and the tree is as it was.
+E2E_PREFIX=$1
+source "$(dirname "$0")/lib.sh"
+here=$(dirname "$0")
+sample_tool=$here/../../tools/make-sample-data
+
+for tool in trash-list trash-restore python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+export TZ=UTC
+export WINEPREFIX=$E2E_SCRATCH/wine
+export LOGNAME=sampleuser
+# A program folder of its own: config.json lives beside the program.
+cp -r "$E2E_PREFIX" "$E2E_SCRATCH/program"
+E2E_PREFIX=$E2E_SCRATCH/program
+
+"$sample_tool" "$WINEPREFIX" --accounts 3 --files 120 --seed 5 >/dev/null
+data="$WINEPREFIX/drive_c/users/sampleuser/Documents/WeChat Files"
+mapfile -t accounts < <(cd "$data" && ls -d wxid_* | sort)
+((${#accounts[@]} == 3)) || e2e_fail "the sample has ${#accounts[@]} accounts"
+
+python3 - "$E2E_PREFIX/config.json" "${accounts[@]}" <<'PY'
+import json, sys
+out, accounts = sys.argv[1], sys.argv[2:]
+def record(name, on, days, cache=True, files=True):
+    return {"wechat_id": name, "clean_days": days, "is_clean": on, "clean_pic_cache": cache,
+            "clean_file": files, "clean_pic": True, "clean_video": True, "is_timer": True,
+            "timer": "0h"}
+config = {"data_dir": ["C:\\Users\\sampleuser\\Documents\\WeChat Files\\" + a for a in accounts],
+          "users": [record(accounts[0], True, 365), record(accounts[1], False, 30),
+                    record(accounts[2], True, "200", files=False)]}
+open(out, "w").write(json.dumps(config))
+PY
+
+# What the rules select, worked out here on their own: files at least D whole
+# days old in the flat folders and in the month folders with the threshold
+# month's number; month folders before the threshold month, whole.
+expected() {
+    python3 - "$data" "$1" "$2" "$3" <<'PY'
+import datetime, os, re, sys
+data, account, days, categories = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+now = datetime.datetime.now()
+threshold = now - datetime.timedelta(days=days)
+places = {"c": ("Attachment", "FileStorage/Cache"), "f": ("Files", "FileStorage/File"),
+          "p": ("Image/Image", "FileStorage/Image"), "v": ("Video", "FileStorage/Video")}
+def files(folder):
+    if os.path.isdir(folder):
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            age = now - datetime.datetime.fromtimestamp(os.path.getmtime(path))
+            if os.path.isfile(path) and age.days >= days:
+                print(path)
+for c in categories:
+    flat, root = (os.path.join(data, account, p) for p in places[c])
+    files(flat)
+    for name in os.listdir(root) if os.path.isdir(root) else []:
+        if not re.match(r"\d{4}-\d{2}", name) or not os.path.isdir(os.path.join(root, name)):
+            continue
+        year, month = int(name[:4]), int(name.split("-", 1)[1])
+        if (year, month) < (threshold.year, threshold.month):
+            print(os.path.join(root, name))
+        elif month == threshold.month:
+            files(os.path.join(root, name))
+PY
+}
+
+manifest() {
+    # Files with size, time and checksum; folders by path (moving items out
+    # and back changes the times of the folders that held them).
+    (cd "$WINEPREFIX" && find . -type f -printf '%p %s %T@\n' | sort &&
+        find . -type f -print0 | sort -z | xargs -0 sha256sum && find . -type d | sort)
+}
+
+{ expected "${accounts[0]}" 365 cfpv; expected "${accounts[2]}" 200 cpv; } | sort >"$E2E_SCRATCH/expected"
+manifest >"$E2E_SCRATCH/before"
+expected_count=$(wc -l <"$E2E_SCRATCH/expected")
+((expected_count > 20)) || e2e_fail "the sample gives only $expected_count items to clean"
+
+e2e_start_x
+e2e_run_installed
+e2e_wait_window
+sleep 0.5
+# The clean label: left of the two buttons below the artwork.
+xdotool mousemove --window "$E2E_WINDOW" 112 281 click 1
+
+export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
+for _ in $(seq 100); do
+    grep -q "一个线程执行结束了" "$E2E_SCRATCH/stdout" 2>/dev/null &&
+        (($(grep -c "一个线程执行结束了" "$E2E_SCRATCH/stdout") == 2)) && break
+    sleep 0.1
+done
+(($(grep -c "一个线程执行结束了" "$E2E_SCRATCH/stdout") == 2)) ||
+    e2e_fail "the workers did not both finish: $(cat "$E2E_SCRATCH/stdout")"
+kill -0 "$E2E_PID" || e2e_fail "the program ended during the run"
+
+trash-list | sed -E 's/^[0-9-]+ [0-9:]+ //' | sort >"$E2E_SCRATCH/listed"
+diff -u "$E2E_SCRATCH/expected" "$E2E_SCRATCH/listed" >&2 ||
+    e2e_fail "the trash does not hold exactly the expected items"
+in_trash=$(find "$XDG_DATA_HOME/Trash/files" -mindepth 1 -maxdepth 1 | wc -l)
+((in_trash == expected_count)) || e2e_fail "$in_trash items in trash/files, $expected_count expected"
+while read -r item; do
+    [[ ! -e "$item" ]] || e2e_fail "still in place: $item"
+done <"$E2E_SCRATCH/expected"
+
+# trash-restore offers the items under a path and restores the one chosen.
+for _ in $(seq "$expected_count"); do
+    echo 0 | trash-restore "$WINEPREFIX" >/dev/null
+done
+left=$(trash-list | wc -l)
+((left == 0)) || e2e_fail "$left items left in the trash after restoring"
+manifest >"$E2E_SCRATCH/after"
+diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the restored tree differs"
+echo "$expected_count items moved to the trash, listed with their paths, all restored; tree unchanged"

@@ -65,6 +65,27 @@ void moveBy(MainWindow &window, QWidget *pressed, const QPoint &by)
     QApplication::sendEvent(&window, &move);
 }
 
+QList<QWidget *> visibleWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            windows.append(widget);
+    }
+    return windows;
+}
+
+// Settings windows opened by a test close (and free themselves) before the
+// next one starts.
+void closeSettingsWindows(const MainWindow &main)
+{
+    for (QWidget *widget : visibleWindows()) {
+        if (widget != &main)
+            widget->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -179,14 +200,29 @@ private Q_SLOTS:
         QTest::mousePress(target, Qt::LeftButton, {}, QPoint(4, 4));
         moveBy(window, target, QPoint(50, 30));
         QCOMPARE(window.pos() - start, drags ? QPoint(50, 30) : QPoint());
+        closeSettingsWindows(window);
     }
 
-    void configPressLeavesStatus()
+    // Every press of any button opens another, independent settings window;
+    // the main window's status line is left alone.
+    void configPressOpensSettings()
     {
         ProgramFolder folder;
         MainWindow window(folder.path());
-        press(window.findChild<QWidget *>(QStringLiteral("lab_config")), Qt::RightButton);
+        auto *config = window.findChild<QWidget *>(QStringLiteral("lab_config"));
+        press(config, Qt::RightButton);
+        press(config, Qt::MiddleButton);
+        const QList<QWidget *> windows = visibleWindows();
+        QCOMPARE(windows.size(), 3);
+        for (QWidget *settings : windows) {
+            if (settings != &window) {
+                QVERIFY(settings->isWindow());
+                QVERIFY(!settings->isModal());
+                QCOMPARE(settings->parentWidget(), nullptr);
+            }
+        }
         QCOMPARE(info(window)->text(), missingConfig);
+        closeSettingsWindows(window);
     }
 
     // Steps: "save N" (a settings window saved with N), "clean" (a press on
@@ -293,8 +329,7 @@ private Q_SLOTS:
             message = QString::fromUtf8(error.what());
         }
         QVERIFY2(message.contains(named), qPrintable(message));
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+        QCOMPARE(visibleWindows(), QList<QWidget *>());
     }
 };
 

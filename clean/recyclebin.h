@@ -21,9 +21,13 @@ public:
     // Moves the file, folder (with its contents) or symbolic link (the link
     // itself) at `path` to the recycle bin and returns when that is done.
     // `path` is absolute, in the platform's native encoding (bytes on Unix,
-    // UTF-8 elsewhere).  Throws Error, with the platform's text in its
-    // message, when the move is refused; the item is then left where it was.
-    // It never copies and never deletes.
+    // UTF-8 elsewhere); a trailing slash names the folder itself.  Throws
+    // Error, whose message names the path and holds the platform's text,
+    // when the move is refused; the item is then left where it was.  It never
+    // copies and never deletes: on freedesktop systems an item on another
+    // file system goes to that file system's own trash, and one that could
+    // only be moved by copying (or whose file system has no usable trash) is
+    // refused.
     void moveToTrash(const std::string &path);
 
 private:

@@ -33,13 +33,24 @@ for f in "${inputs[@]}"; do
     [[ -e "$target" && ! "$f" -nt "$target" ]] || stale=1
 done
 if ((stale)); then
-    # shellcheck disable=SC2046
-    clang++ -std=c++17 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined \
-        -fno-sanitize-recover=undefined -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII \
-        -I"$sources" $(pkg-config --cflags Qt5Core) \
-        "$here/fuzz_config.cpp" "$sources/configfile.cpp" "$sources/writtenform.cpp" \
-        "$sources/wholenumber.cpp" "$sources/utf8.cpp" \
-        $(pkg-config --libs Qt5Core) -o "$target"
+    flags=(-std=c++17 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined
+           -fno-sanitize-recover=undefined -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII
+           -I"$sources")
+    read -r -a qt_flags <<<"$(pkg-config --cflags Qt5Core)"
+    read -r -a qt_libs <<<"$(pkg-config --libs Qt5Core)"
+    # One compiler per source: the JSON header makes each of them slow.
+    objects=()
+    pids=()
+    for source in "$here/fuzz_config.cpp" "$sources"/{configfile,writtenform,wholenumber,utf8}.cpp; do
+        object=$build/$(basename "$source" .cpp).o
+        clang++ "${flags[@]}" "${qt_flags[@]}" -c "$source" -o "$object" &
+        pids+=($!)
+        objects+=("$object")
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid"
+    done
+    clang++ "${flags[@]}" "${objects[@]}" "${qt_libs[@]}" -o "$target"
 fi
 
 corpus=$(mktemp -d)

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
+#include <QGuiApplication>
 
 #include "error.h"
 #include "mainwindow.h"
@@ -17,6 +17,9 @@ int main(int argc, char **argv)
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Qt 5 rounds 150 % up to 200 % by default: keep the screen's own factor.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     // Arguments are ignored: the application sees only the program's name.
     int appArgc = 1;

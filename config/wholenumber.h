@@ -19,7 +19,10 @@
 // The value is not bounded, but we keep it in 64 bits: values beyond that
 // range are clamped to its ends.  Every use compares the value with small
 // bounds (months 1 to 12, ages that fit the calendar), so a clamped value
-// compares exactly as the true one would.
+// compares exactly as the true one would.  Compare before any arithmetic:
+// an end of the range negated or added to overflows.
+//
+// Both return nothing when the value is not a whole number.
 namespace WholeNumber {
 
 std::optional<qint64> fromText(const QString &text);

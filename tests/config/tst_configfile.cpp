@@ -7,6 +7,7 @@
 
 #include "configfile.h"
 #include "error.h"
+#include "wholenumber.h"
 
 Q_DECLARE_METATYPE(Document)
 
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void readMissingFile();
     void writeReplacesWholeContent();
     void nonAsciiRoundTrip();
+    void mixedAges();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void exists();
@@ -299,6 +301,19 @@ void TestConfigFile::nonAsciiRoundTrip()
     for (const char byte : bytes)
         QVERIFY2(static_cast<unsigned char>(byte) < 0x80, bytes.constData());
     QCOMPARE(ConfigFile::read(path), document);
+}
+
+void TestConfigFile::mixedAges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(put(path,
+                R"({"users": [{"clean_days": 30}, {"clean_days": "30"}, )"
+                R"({"clean_days": " +030 "}, {"clean_days": "0_30"}, {"clean_days": 30.7}]})"));
+    const Document document = ConfigFile::read(path);
+    QCOMPARE(document["users"].size(), std::size_t(5));
+    for (const Document &record : document["users"])
+        QCOMPARE(WholeNumber::fromJson(record["clean_days"]), std::optional<qint64>(30));
 }
 
 void TestConfigFile::failedWriteKeepsOldFile_data()

@@ -218,16 +218,11 @@ void TestRecycleBin::awkwardNames()
     QVERIFY(stored.size() <= 255 - 10);
     QCOMPARE(isUtf8(stored), isUtf8(item));
 
-    QString error;
-    if (isUtf8(item)) {
-        const QString listed = TrashCli::list();
-        QVERIFY2(
-            listed.contains(QLatin1Char(' ') + QString::fromStdString(item) + QLatin1Char('\n')),
-            qPrintable(listed));
-        error = TrashCli::restore(item);
-    } else {
-        error = TrashCli::restoreBytes(f.trash);
-    }
+    // trash-cli shows bytes that are not UTF-8 as U+FFFD, as Qt does.
+    const QString listed = TrashCli::list();
+    QVERIFY2(listed.contains(QLatin1Char(' ') + QString::fromStdString(item) + QLatin1Char('\n')),
+             qPrintable(listed));
+    const QString error = isUtf8(item) ? TrashCli::restore(item) : TrashCli::restoreBytes(f.trash);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(difference(before, snapshot(item)), std::string());
     QVERIFY(entries(f.trash + "/files").empty());

@@ -153,6 +153,20 @@ dev_t deviceOfNearest(std::string path)
     return st.st_dev;
 }
 
+// A folder that was removed while we held it open takes no new entries.
+bool isRemoved(int folder)
+{
+    struct stat st;
+    return fstat(folder, &st) == 0 && st.st_nlink == 0;
+}
+
+// Thrown within a move when the trash folder it used has been removed since
+// it was opened.
+struct TrashFolderGone
+{
+    const TrashFolder *trash;
+};
+
 bool isWithin(const std::string &path, const std::string &folder)
 {
     if (folder == "/")
@@ -172,6 +186,8 @@ struct RecycleBin::Private
     std::unordered_map<dev_t, std::vector<std::unique_ptr<TrashFolder>>> tops;
     std::mt19937_64 randomBits {std::random_device {}()};
 
+    void move(const std::string &path);
+    void forget(const TrashFolder *trash);
     TrashFolder *homeTrash(dev_t itemDevice);
     TrashFolder &topTrash(dev_t device, const std::string &parent);
     void moveInto(TrashFolder &trash, const std::string &from, bool isFolder,
@@ -234,6 +250,8 @@ void RecycleBin::Private::moveInto(TrashFolder &trash, const std::string &from, 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            if (errno == ENOENT && isRemoved(trash.infoFd()))
+                throw TrashFolderGone {&trash};
             refuse(from, "cannot create " + trash.path() + "/info/" + infoName, errno);
         }
         int error = writeAll(fd, text) ? 0 : errno;
@@ -250,6 +268,8 @@ void RecycleBin::Private::moveInto(TrashFolder &trash, const std::string &from, 
         unlinkat(trash.infoFd(), infoName.c_str(), 0);
         if (error == EEXIST) // an orphan in files/: left alone
             continue;
+        if (error == ENOENT && isRemoved(trash.filesFd()))
+            throw TrashFolderGone {&trash};
         if (error == EXDEV)
             refuse(from, "it would have to be copied to another file system", error);
         refuse(from, "cannot rename it into " + trash.path() + "/files", error);
@@ -265,6 +285,39 @@ RecycleBin::~RecycleBin() = default;
 
 void RecycleBin::moveToTrash(const std::string &path)
 {
+    try {
+        d->move(path);
+    } catch (const TrashFolderGone &gone) {
+        // Emptied by deleting the trash folder itself while we held it open:
+        // find or create it afresh, once.
+        d->forget(gone.trash);
+        try {
+            d->move(path);
+        } catch (const TrashFolderGone &) {
+            refuse(path, "its trash folder was removed while in use, twice");
+        }
+    }
+}
+
+void RecycleBin::Private::forget(const TrashFolder *trash)
+{
+    if (home.get() == trash) {
+        home.reset();
+        return;
+    }
+    for (auto &known : tops) {
+        std::vector<std::unique_ptr<TrashFolder>> &list = known.second;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->get() == trash) {
+                list.erase(it);
+                return;
+            }
+        }
+    }
+}
+
+void RecycleBin::Private::move(const std::string &path)
+{
     const ItemPath item = splitPath(path);
     std::string parent = item.hasDotDot ? resolved(path, item.parent) : item.parent;
     std::string full = joined(parent, item.name);
@@ -275,12 +328,12 @@ void RecycleBin::moveToTrash(const std::string &path)
 
     TrashFolder *home = nullptr;
     try {
-        home = d->homeTrash(st.st_dev);
+        home = homeTrash(st.st_dev);
     } catch (const Error &e) {
         refuse(path, e.what());
     }
     if (home && home->device() == st.st_dev) {
-        d->moveInto(*home, full, isFolder, full, item.name);
+        moveInto(*home, full, isFolder, full, item.name);
         return;
     }
 
@@ -298,11 +351,11 @@ void RecycleBin::moveToTrash(const std::string &path)
         refuse(path, "it is the top folder of a file system");
     TrashFolder *top = nullptr;
     try {
-        top = &d->topTrash(st.st_dev, parent);
+        top = &topTrash(st.st_dev, parent);
     } catch (const Error &e) {
         refuse(path, e.what());
     }
     const std::string &topdir = top->topdir();
     const std::string relative = topdir == "/" ? full.substr(1) : full.substr(topdir.size() + 1);
-    d->moveInto(*top, full, isFolder, relative, item.name);
+    moveInto(*top, full, isFolder, relative, item.name);
 }

@@ -163,6 +163,7 @@ private Q_SLOTS:
     void existingEntriesKept();
     void trashCreated_data();
     void trashCreated();
+    void trashRemovedDuringRun();
     void refused_data();
     void refused();
     void topDirectoryTrash_data();
@@ -419,6 +420,29 @@ void TestRecycleBin::trashCreated()
     const QString restoreError = TrashCli::restore(item);
     QVERIFY2(restoreError.isEmpty(), qPrintable(restoreError));
     QCOMPARE(difference(before, snapshot(item)), std::string());
+}
+
+void TestRecycleBin::trashRemovedDuringRun()
+{
+    // Emptying the trash by deleting its folder while a run holds it open.
+    Fixture f;
+    const std::string first = f.data + "/first.jpg";
+    const std::string second = f.data + "/second.jpg";
+    QCOMPARE(writeFile(first, "first"), std::string());
+    QCOMPARE(writeFile(second, "second"), std::string());
+    const auto before = snapshot(second);
+    RecycleBin bin;
+    try {
+        bin.moveToTrash(first);
+        QVERIFY(QDir(QString::fromStdString(f.trash)).removeRecursively());
+        bin.moveToTrash(second);
+    } catch (const Error &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(entries(f.trash + "/files"), std::set<std::string> {"second.jpg"});
+    const QString error = TrashCli::restore(second);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(difference(before, snapshot(second)), std::string());
 }
 
 void TestRecycleBin::refused_data()

@@ -165,8 +165,9 @@ private Q_SLOTS:
 
         window.clock.start();
         window.doFadeOut();
-        QTest::qWait(120);
-        QVERIFY(window.windowOpacity() < 1.0);
+        // Past the middle of the fade: a fade that merely went on from here
+        // would close the window well within 250 ms.
+        QVERIFY(QTest::qWaitFor([&] { return window.windowOpacity() < 0.5; }, 1000));
         QCOMPARE(window.closes, 0);
 
         const qint64 second = window.clock.elapsed();

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void folders();
     void links_data();
     void links();
+    void withoutRenameNoReplace_data();
+    void withoutRenameNoReplace();
     void existingEntriesKept_data();
     void existingEntriesKept();
     void trashCreated_data();
@@ -323,6 +325,48 @@ void TestRecycleBin::links()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(difference(before, snapshot(link)), std::string());
     QCOMPARE(difference(outsideBefore, snapshot(outside)), std::string());
+}
+
+void TestRecycleBin::withoutRenameNoReplace_data()
+{
+    QTest::addColumn<bool>("hardLinks");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file, by hard link") << true << false;
+    QTest::newRow("file, no hard links") << false << false;
+    QTest::newRow("folder") << true << true;
+}
+
+void TestRecycleBin::withoutRenameNoReplace()
+{
+    // The fallbacks must not overwrite an orphan of the same name either.
+    QFETCH(bool, hardLinks);
+    QFETCH(bool, folder);
+    Fixture f;
+    for (const std::string &path : {f.home + "/.local", f.home + "/.local/share", f.trash,
+                                    f.trash + "/files", f.trash + "/info"})
+        QCOMPARE(makeFolder(path, 0700), std::string());
+    const std::string item = f.data + "/2023-05";
+    QCOMPARE(folder ? makeMonthFolder(item) : writeFile(item, "a file"), std::string());
+    QCOMPARE(writeFile(f.trash + "/files/2023-05", "orphan"), std::string());
+    const auto before = snapshot(item);
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NOREPLACESHIM));
+    if (!hardLinks)
+        environment.insert(QStringLiteral("RECYCLEBIN_SHIM_NO_LINKS"), QStringLiteral("1"));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(QStringLiteral(TRASHITEMS), {QString::fromStdString(item)});
+    QVERIFY(helper.waitForFinished(60000));
+    QVERIFY2(helper.exitCode() == 0, helper.readAll().constData());
+    QVERIFY(!exists(item));
+    QCOMPARE(readFile(f.trash + "/files/2023-05"), std::string("orphan"));
+    QCOMPARE(int(entries(f.trash + "/files").size()), 2);
+
+    const QString error = TrashCli::restore(item);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(difference(before, snapshot(item)), std::string());
 }
 
 void TestRecycleBin::existingEntriesKept_data()

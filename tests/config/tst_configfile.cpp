@@ -319,7 +319,10 @@ void TestConfigFile::mixedAges()
 void TestConfigFile::failedWriteKeepsOldFile_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::newRow("disk full while flushing") << QStringLiteral("limit");
+    QTest::newRow("disk full while writing") << QStringLiteral("limit");
+    // Buffered until commit(); Qt 5's commit() alone would rename a truncated
+    // file over the old one.
+    QTest::newRow("disk full while flushing") << QStringLiteral("small");
     QTest::newRow("a folder stands at the path") << QStringLiteral("folder");
     QTest::newRow("parent is a plain file") << QStringLiteral("parent");
 }
@@ -333,7 +336,8 @@ void TestConfigFile::failedWriteKeepsOldFile()
     const QByteArray old("{\"old\": true}");
     // Larger than any buffer, so the failure shows in write() or commit().
     Document document = discoveredExample();
-    document["padding"] = std::string(100000, 'p');
+    if (setup != QLatin1String("small"))
+        document["padding"] = std::string(100000, 'p');
 
     if (setup == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("config.json")));
@@ -346,8 +350,8 @@ void TestConfigFile::failedWriteKeepsOldFile()
     const QStringList before
         = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    if (setup == QLatin1String("limit")) {
-        FileSizeLimit limit(1000);
+    if (setup == QLatin1String("limit") || setup == QLatin1String("small")) {
+        FileSizeLimit limit(setup == QLatin1String("small") ? 16 : 1000);
         QVERIFY(limit.active());
         QVERIFY_EXCEPTION_THROWN(ConfigFile::write(path, document), Error);
     } else {

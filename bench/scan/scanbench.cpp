@@ -62,8 +62,7 @@ int scan(const QString &account, int repeat)
         files = fileList.size();
         dirs = dirList.size();
     }
-    std::printf("scan_seconds: %.4f\nselected_files: %zu\nselected_dirs: %zu\n", best, files,
-                dirs);
+    std::printf("scan_seconds: %.4f\nselected_files: %zu\nselected_dirs: %zu\n", best, files, dirs);
     return 0;
 }
 

@@ -100,3 +100,57 @@ e2e_wait_exit() {
     wait "$E2E_PID" || E2E_STATUS=$?
     E2E_PID=
 }
+
+# e2e_expected_items DATA ACCOUNT DAYS CATEGORIES
+# Prints, worked out here on their own, the items a clean of ACCOUNT in the
+# data folder DATA selects for an age limit of DAYS and the categories named
+# by letters (c cache, f files, p pictures, v videos): files at least DAYS
+# whole days old in the flat folders and in the month folders with the
+# threshold month's number; month folders before the threshold month, whole.
+e2e_expected_items() {
+    python3 - "$@" <<'PY'
+import datetime, os, re, sys
+data, account, days, categories = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+now = datetime.datetime.now()
+threshold = now - datetime.timedelta(days=days)
+places = {"c": ("Attachment", "FileStorage/Cache"), "f": ("Files", "FileStorage/File"),
+          "p": ("Image/Image", "FileStorage/Image"), "v": ("Video", "FileStorage/Video")}
+def files(folder):
+    if os.path.isdir(folder):
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            age = now - datetime.datetime.fromtimestamp(os.path.getmtime(path))
+            if os.path.isfile(path) and age.days >= days:
+                print(path)
+for c in categories:
+    flat, root = (os.path.join(data, account, p) for p in places[c])
+    files(flat)
+    for name in os.listdir(root) if os.path.isdir(root) else []:
+        if not re.match(r"\d{4}-\d{2}", name) or not os.path.isdir(os.path.join(root, name)):
+            continue
+        year, month = int(name[:4]), int(name.split("-", 1)[1])
+        if (year, month) < (threshold.year, threshold.month):
+            print(os.path.join(root, name))
+        elif month == threshold.month:
+            files(os.path.join(root, name))
+PY
+}
+
+# e2e_window_other_than WINDOW: the program's visible window that is not WINDOW.
+e2e_window_other_than() {
+    local w
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null); do
+            [[ "$w" != "$1" ]] && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    e2e_fail "no second window appeared"
+}
+
+# e2e_shot NAME: with E2E_SHOTS set to a folder, saves the screen there as NAME.png.
+e2e_shot() {
+    [[ -n "${E2E_SHOTS:-}" ]] || return 0
+    mkdir -p "$E2E_SHOTS"
+    import -window root "$E2E_SHOTS/$1.png"
+}

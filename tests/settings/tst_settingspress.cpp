@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void readyMessageAtMostOnce();
     void nothingNewWhenConfigExistedAtStart();
-    void windowsAreIndependentAndReleased();
+    void closedWindowIsReleased();
     void missingSettingsForm();
 
 private:
@@ -131,23 +131,16 @@ void TestSettingsPress::nothingNewWhenConfigExistedAtStart()
     QCOMPARE(info(&main)->text(), before);
 }
 
-// Each press makes another top-level, non-modal window; the main window
-// stays usable and keeps no hold on them.
-void TestSettingsPress::windowsAreIndependentAndReleased()
+// A closed settings window is released; the others stay as they are.
+void TestSettingsPress::closedWindowIsReleased()
 {
     MainWindow main(m_work);
     pressSettings(main);
     pressSettings(main);
     const QList<ConfigWindow *> windows = settingsWindows();
     QCOMPARE(windows.size(), 2);
-    for (ConfigWindow *window : windows) {
-        QVERIFY(window->isWindow());
-        QCOMPARE(window->parent(), nullptr);
-        QVERIFY(!window->isModal());
-    }
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
     save(windows.at(0));
-    QCOMPARE(settingsWindows().size(), 1);
+    QCOMPARE(settingsWindows(), QList<ConfigWindow *> {windows.at(1)});
 }
 
 void TestSettingsPress::missingSettingsForm()

@@ -66,6 +66,10 @@ void MainWindow::justdoit()
 
 void MainWindow::callback(int v)
 {
+    // Only a run with work reports progress; without a total there is no
+    // share to show.
+    if (total_file + total_dir <= 0)
+        return;
     // Divided first, multiplied second, in double precision: 29 of 100 gives
     // 28.999999999999996, shown as 28.
     const double value = double(v) / double(total_file + total_dir) * 100;

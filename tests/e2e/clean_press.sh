@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 here=$(dirname "$0")
 sample_tool=$here/../../tools/make-sample-data
 
-for tool in trash-list trash-restore python3; do
+for tool in trash-list trash-restore python3 import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -86,8 +86,15 @@ e2e_start_x
 e2e_run_installed
 e2e_wait_window
 sleep 0.5
-# The clean label: left of the two buttons below the artwork.
-xdotool mousemove --window "$E2E_WINDOW" 112 281 click 1
+# The clean label is the blue button in the lower half of the window (the bar
+# below it is still empty): its first pixel of that blue, and a little inside.
+import -window root "$E2E_SCRATCH/before-click.png"
+read -r button_x button_y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
+    awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) -v y0=$((E2E_Y + E2E_HEIGHT / 2)) \
+        -v y1=$((E2E_Y + E2E_HEIGHT)) \
+        '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
+    e2e_fail "no clean label found in the window"
+xdotool mousemove $((button_x + 30)) $((button_y + 15)) click 1
 
 export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
 for _ in $(seq 100); do

@@ -1,6 +1,7 @@
 # Shared helpers of the end-to-end tests: source it from a test script.
 #
-#   e2e_start_x                 starts Xvfb on a free display, exports DISPLAY
+#   e2e_start_x                 starts Xvfb on a free display (E2E_SCREEN, default
+#                               1280x1024), exports DISPLAY
 #   e2e_run_installed [args]    starts the installed program in the background
 #                               from a scratch working folder, with HOME and
 #                               XDG_DATA_HOME in the scratch folder; sets E2E_PID
@@ -45,7 +46,7 @@ trap e2e_cleanup EXIT
 e2e_start_x() {
     # -displayfd lets the server pick a free display and tell us which.
     local fd_file="$E2E_SCRATCH/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" \
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$fd_file" \
         >"$E2E_SCRATCH/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     for _ in $(seq 100); do

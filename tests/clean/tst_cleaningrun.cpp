@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include <unistd.h>
 #include <utime.h>
 
 #include <QDateTime>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void worker();
     void plan_data();
     void plan();
+    void nameInNoEncoding();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -311,6 +313,39 @@ void TestCleaningRun::plan()
             QVERIFY2(QByteArray::fromStdString(path).startsWith(folder), path.c_str());
     }
     QCOMPARE(trashedCount(m_dataHome), 0);
+}
+
+// A name that is no UTF-8 goes from the scan to the trash byte for byte.
+void TestCleaningRun::nameInNoEncoding()
+{
+    const QByteArray account = QFile::encodeName(m_home->path()) + "/acct";
+    QVERIFY(QDir().mkpath(QFile::decodeName(account + "/Files")));
+    const QByteArray name = "\xff\xfe report.doc";
+    const QByteArray path = account + "/Files/" + name;
+    FILE *file = std::fopen(path.constData(), "w");
+    QVERIFY(file);
+    std::fclose(file);
+    struct utimbuf times;
+    times.actime = times.modtime = time_t(fixedNow - 900 * 86400);
+    QVERIFY(utime(path.constData(), &times) == 0);
+
+    const Document config = Document::parse(
+        "{\"data_dir\": [\"" + account.toStdString()
+        + "\"], \"users\": [{\"is_clean\": true, \"clean_days\": 365, \"clean_pic_cache\": false, "
+          "\"clean_file\": true, \"clean_pic\": false, \"clean_video\": false}]}");
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    run.plan(config);
+    QCOMPARE(run.totalFiles(), 1);
+    QCOMPARE(QByteArray::fromStdString(run.workers().at(0)->files().at(0)), path);
+    StdoutCapture capture;
+    run.run();
+    QCOMPARE(capture.lines(), QByteArrayList {finished});
+
+    QVERIFY(access(path.constData(), F_OK) != 0);
+    std::vector<std::string> trashed;
+    listFolder(nativePath(m_dataHome) + "/Trash/files", ListingDetail::Kind,
+               [&](const FolderEntry &entry) { trashed.push_back(entry.name); });
+    QCOMPARE(trashed, std::vector<std::string> {name.toStdString()});
 }
 
 QTEST_GUILESS_MAIN(TestCleaningRun)

@@ -9,16 +9,12 @@ source "$(dirname "$0")/lib.sh"
 here=$(dirname "$0")
 sample_tool=$here/../../tools/make-sample-data
 
-for tool in trash-list trash-restore python3 import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+e2e_require trash-list trash-restore python3 import convert
 
 export TZ=UTC
 export WINEPREFIX=$E2E_SCRATCH/wine
 export LOGNAME=sampleuser
-# A program folder of its own: config.json lives beside the program.
-cp -r "$E2E_PREFIX" "$E2E_SCRATCH/program"
-E2E_PREFIX=$E2E_SCRATCH/program
+e2e_own_program
 
 "$sample_tool" "$WINEPREFIX" --accounts 3 --files 120 --seed 5 >/dev/null
 data="$WINEPREFIX/drive_c/users/sampleuser/Documents/WeChat Files"
@@ -38,38 +34,6 @@ config = {"data_dir": ["C:\\Users\\sampleuser\\Documents\\WeChat Files\\" + a fo
 open(out, "w").write(json.dumps(config))
 PY
 
-# What the rules select, worked out here on their own: files at least D whole
-# days old in the flat folders and in the month folders with the threshold
-# month's number; month folders before the threshold month, whole.
-expected() {
-    python3 - "$data" "$1" "$2" "$3" <<'PY'
-import datetime, os, re, sys
-data, account, days, categories = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-now = datetime.datetime.now()
-threshold = now - datetime.timedelta(days=days)
-places = {"c": ("Attachment", "FileStorage/Cache"), "f": ("Files", "FileStorage/File"),
-          "p": ("Image/Image", "FileStorage/Image"), "v": ("Video", "FileStorage/Video")}
-def files(folder):
-    if os.path.isdir(folder):
-        for name in os.listdir(folder):
-            path = os.path.join(folder, name)
-            age = now - datetime.datetime.fromtimestamp(os.path.getmtime(path))
-            if os.path.isfile(path) and age.days >= days:
-                print(path)
-for c in categories:
-    flat, root = (os.path.join(data, account, p) for p in places[c])
-    files(flat)
-    for name in os.listdir(root) if os.path.isdir(root) else []:
-        if not re.match(r"\d{4}-\d{2}", name) or not os.path.isdir(os.path.join(root, name)):
-            continue
-        year, month = int(name[:4]), int(name.split("-", 1)[1])
-        if (year, month) < (threshold.year, threshold.month):
-            print(os.path.join(root, name))
-        elif month == threshold.month:
-            files(os.path.join(root, name))
-PY
-}
-
 manifest() {
     # Files with size, time and checksum; folders by path (moving items out
     # and back changes the times of the folders that held them).
@@ -77,7 +41,7 @@ manifest() {
         find . -type f -print0 | sort -z | xargs -0 sha256sum && find . -type d | sort)
 }
 
-{ expected "${accounts[0]}" 365 cfpv; expected "${accounts[2]}" 200 cpv; } | sort >"$E2E_SCRATCH/expected"
+{ e2e_expected_items "$data" "${accounts[0]}" 365 cfpv; e2e_expected_items "$data" "${accounts[2]}" 200 cpv; } | sort >"$E2E_SCRATCH/expected"
 manifest >"$E2E_SCRATCH/before"
 expected_count=$(wc -l <"$E2E_SCRATCH/expected")
 ((expected_count > 20)) || e2e_fail "the sample gives only $expected_count items to clean"

@@ -155,3 +155,19 @@ e2e_shot() {
     mkdir -p "$E2E_SHOTS"
     import -window root "$E2E_SHOTS/$1.png"
 }
+
+# e2e_require TOOL...: skips the test (77) when a tool is missing.
+e2e_require() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+}
+
+# e2e_own_program: runs a copy of the installed program folder from now on,
+# so that the config.json it writes beside itself is this run's own.
+e2e_own_program() {
+    cp -r "$E2E_PREFIX" "$E2E_SCRATCH/program"
+    rm -f "$E2E_SCRATCH/program/config.json"
+    E2E_PREFIX=$E2E_SCRATCH/program
+}

@@ -10,15 +10,12 @@ E2E_PREFIX=$1
 source "$(dirname "$0")/lib.sh"
 here=$(dirname "$0")
 
-for tool in trash-list python3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+e2e_require trash-list python3
 
 export TZ=UTC
 export WINEPREFIX=$E2E_SCRATCH/wine
 export LOGNAME=sampleuser
-cp -r "$E2E_PREFIX" "$E2E_SCRATCH/program"
-E2E_PREFIX=$E2E_SCRATCH/program
+e2e_own_program
 config=$E2E_PREFIX/config.json
 
 "$here/../../tools/make-sample-data" "$WINEPREFIX" --accounts 2 --files 80 --seed 11 >/dev/null

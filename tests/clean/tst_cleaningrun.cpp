@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "agedfile.h"
 #include "cleaningrun.h"
 #include "error.h"
 #include "folderlisting.h"
@@ -26,15 +27,7 @@ const QByteArray finished = "一个线程执行结束了";
 
 bool makeFile(const QString &path, qint64 ageDays)
 {
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
-        return false;
-    file.close();
-    struct utimbuf times;
-    times.actime = times.modtime = time_t(fixedNow - ageDays * 86400);
-    return utime(QFile::encodeName(path).constData(), &times) == 0;
+    return makeFileModifiedAt(path, fixedNow - ageDays * 86400);
 }
 
 SharedCount newCount()

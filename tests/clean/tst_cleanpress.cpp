@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "agedfile.h"
 #include "mainwindow.h"
 #include "stdoutcapture.h"
 
@@ -23,15 +24,7 @@ const QByteArray finished = "一个线程执行结束了";
 
 bool makeFile(const QString &path, qint64 ageDays)
 {
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
-        return false;
-    file.close();
-    struct utimbuf times;
-    times.actime = times.modtime = std::time(nullptr) - time_t(ageDays * 86400);
-    return utime(QFile::encodeName(path).constData(), &times) == 0;
+    return makeFileModifiedAt(path, std::time(nullptr) - ageDays * 86400);
 }
 
 bool writeFile(const QString &path, const QByteArray &content)

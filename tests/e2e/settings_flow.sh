@@ -49,15 +49,18 @@ e2e_shot main-before
 
 xdotool mousemove --window "$main" 299 292 click 1 # 设置
 settings=$(e2e_window_other_than "$main")
-sleep 0.5
+for _ in $(seq 50); do
+    [[ -f "$config" ]] && break
+    sleep 0.1
+done
 [[ -f "$config" ]] || e2e_fail "no config.json after the settings press"
+sleep 0.4 # past the fade-in
 cmp -s "$config" "$E2E_SCRATCH/discovered" ||
     e2e_fail "config.json is not what discovery writes: $(cat "$config")"
 e2e_shot settings-opened
 
-xdotool mousemove --window "$settings" 232 80 click 1 # the account chooser
-sleep 0.4
-xdotool key Down Return
+# The wheel over the account chooser takes the next account, no popup needed.
+xdotool mousemove --window "$settings" 232 80 click 5
 sleep 0.3
 xdotool mousemove --window "$settings" 152 155 click 1 # the age field
 xdotool key ctrl+a

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <sys/stat.h>
@@ -428,8 +430,6 @@ void TestExpiredScan::failure()
     QFETCH(QByteArray, flags);
     QFETCH(QByteArrayList, entries);
     QFETCH(bool, needsPermissions);
-    if (needsPermissions && geteuid() == 0)
-        QSKIP("permissions do not stop root");
 
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
@@ -441,14 +441,30 @@ void TestExpiredScan::failure()
     build(account, built, fixedNow);
     for (const QByteArray &folder : qAsConst(locked))
         QVERIFY(chmod((account + '/' + folder.chopped(1)).constData(), 0) == 0);
+    // Modes do not stop root: then the scan runs as "nobody", who may pass
+    // through the account folder but not into the locked ones.
+    const bool asNobody = needsPermissions && geteuid() == 0;
+    if (asNobody)
+        QVERIFY(chmod(account.constData(), 0755) == 0);
 
     PathList fileList;
     PathList dirList;
     const ExpiredScan scan(fixedClock(fixedNow));
-    QVERIFY_EXCEPTION_THROWN(scan.get_fileNum(prefix.path(), day, flags.contains('c'),
-                                              flags.contains('f'), flags.contains('p'),
-                                              flags.contains('v'), fileList, dirList),
-                             Error);
+    std::string message;
+    if (asNobody && seteuid(65534) != 0)
+        QSKIP("cannot take the user id of nobody");
+    try {
+        scan.get_fileNum(prefix.path(), day, flags.contains('c'), flags.contains('f'),
+                         flags.contains('p'), flags.contains('v'), fileList, dirList);
+    } catch (const Error &error) {
+        message = error.what();
+    }
+    // Back to root before any check can return early.
+    if (asNobody)
+        QVERIFY(seteuid(0) == 0);
+    QVERIFY2(!message.empty(), "the scan did not fail");
+    if (needsPermissions)
+        QVERIFY2(message.find(std::strerror(EACCES)) != std::string::npos, message.c_str());
     for (const QByteArray &folder : qAsConst(locked))
         chmod((account + '/' + folder.chopped(1)).constData(), 0700);
 }

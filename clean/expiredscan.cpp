@@ -48,9 +48,17 @@ std::string joined(const std::string &folder, const char *relative)
 // failure, or an unreadable folder would pass for an empty one.
 bool exists(const std::string &path)
 {
+#ifdef _WIN32
+    // The narrow stat reads its path in the ANSI code page, but ours are
+    // UTF-8: a Chinese user name would make every folder seem missing.
+    struct _stat64 st;
+    if (_wstat64(displayPath(path).toStdWString().c_str(), &st) == 0)
+        return true;
+#else
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         return true;
+#endif
     if (errno == ENOENT)
         return false;
     throw Error("cannot look at " + path + ": " + std::strerror(errno));

@@ -31,9 +31,11 @@ void listFolder(const std::string &path, ListingDetail detail,
             const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
             if (!modified.isValid())
                 throw Error(QStringLiteral("cannot read the time of %1").arg(file.filePath()));
+            // Rounded down, so a time before 1970 keeps its nanoseconds positive.
             const qint64 ms = modified.toMSecsSinceEpoch();
-            entry.modifiedSeconds = ms / 1000;
-            entry.modifiedNanoseconds = long(ms % 1000) * 1000000L;
+            const qint64 seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+            entry.modifiedSeconds = seconds;
+            entry.modifiedNanoseconds = long(ms - seconds * 1000) * 1000000L;
         }
         visit(entry);
     }

@@ -1,5 +1,6 @@
 #include "folderlisting.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>

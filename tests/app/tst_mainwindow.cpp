@@ -15,19 +15,13 @@
 #include "error.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "statusstyles.h"
 
 namespace {
 
 const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
 const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
 const QString ready = QStringLiteral("已经准备好，可以开始了！");
-
-const QString warningStyle
-    = QStringLiteral(".QLabel{border:1px solid #ffccc7;border-radius:3px;line-height: 140px;"
-                     "padding: 5px;color: #434343;background: #fff2f0;}");
-const QString successStyle
-    = QStringLiteral(".QLabel{border:1px solid #b7eb8f;border-radius:3px;line-height: 140px;"
-                     "padding: 5px;color: #434343;background: #f6ffed;}");
 
 // Counts the restylings of the status line: every message is one.
 class StyleChanges : public QObject

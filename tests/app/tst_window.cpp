@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "statusstyles.h"
 #include "window.h"
 
 namespace {
@@ -23,13 +24,6 @@ const QByteArray smallForm = R"(<?xml version="1.0" encoding="UTF-8"?>
  </widget>
 </ui>
 )";
-
-const QString warningStyle
-    = QStringLiteral(".QLabel{border:1px solid #ffccc7;border-radius:3px;line-height: 140px;"
-                     "padding: 5px;color: #434343;background: #fff2f0;}");
-const QString successStyle
-    = QStringLiteral(".QLabel{border:1px solid #b7eb8f;border-radius:3px;line-height: 140px;"
-                     "padding: 5px;color: #434343;background: #f6ffed;}");
 
 // The base as a subclass builds it, recording when it gets closed.
 class TestWindow : public Window

@@ -21,7 +21,7 @@ e2e_fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xdpyinfo; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (tools/install-deps --test)"
         exit 77
@@ -57,6 +57,14 @@ e2e_start_x() {
     [[ -s "$fd_file" ]] || e2e_fail "Xvfb gave no display number"
     export DISPLAY=":$(head -n1 "$fd_file")"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    # The display number can arrive before the server takes connections (seen
+    # once on a freshly booted machine): wait until a client gets through.
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb ended: $(cat "$E2E_SCRATCH/xvfb.log")"
+        sleep 0.05
+    done
+    e2e_fail "Xvfb on $DISPLAY takes no connection: $(cat "$E2E_SCRATCH/xvfb.log")"
 }
 
 e2e_run_installed() {

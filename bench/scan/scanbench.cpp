@@ -1,7 +1,5 @@
 // Figures of the expired-item scan and of a clean press; not a test.
 //
-//   scanbench scan ACCOUNT [REPEAT]     best time of the scan of one account
-//                                       (365 days, every category)
 //   scanbench press PROGRAM_DIR         a clean press through an offscreen
 //                                       MainWindow on the config.json there
 //   scanbench bare PROGRAM_DIR          the same run without the window: the
@@ -46,24 +44,6 @@ long peakKilobytes()
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-int scan(const QString &account, int repeat)
-{
-    double best = 1e9;
-    std::size_t files = 0;
-    std::size_t dirs = 0;
-    for (int i = 0; i < repeat; ++i) {
-        PathList fileList;
-        PathList dirList;
-        const auto start = Clock::now();
-        ExpiredScan().get_fileNum(account, 365, true, true, true, true, fileList, dirList);
-        best = std::min(best, secondsSince(start));
-        files = fileList.size();
-        dirs = dirList.size();
-    }
-    std::printf("scan_seconds: %.4f\nselected_files: %zu\nselected_dirs: %zu\n", best, files, dirs);
-    return 0;
 }
 
 int press(const QString &programDir)
@@ -146,13 +126,11 @@ int memory(const QString &folder, long count)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: scanbench scan|press|bare|memory PATH [N]\n");
+        std::fprintf(stderr, "usage: scanbench press|bare|memory PATH [N]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString path = QFile::decodeName(argv[2]);
-    if (mode == QLatin1String("scan"))
-        return scan(path, argc > 3 ? std::atoi(argv[3]) : 5);
     if (mode == QLatin1String("memory"))
         return memory(path, argc > 3 ? std::atol(argv[3]) : 500000);
     if (mode == QLatin1String("bare"))

@@ -42,8 +42,8 @@ void CleaningRun::plan(const Document &config)
     std::size_t i = 0;
     for (const Document &record : users) {
         const std::string where = "account record " + std::to_string(i);
-        PathList file_list;
-        PathList dir_list;
+        ItemList file_list;
+        ItemList dir_list;
         if (isSet(member(record, "is_clean", where))) {
             const Document &folders = member(config, "data_dir", "the settings");
             if (!folders.is_array() || i >= folders.size())

@@ -1,24 +1,14 @@
 #include "expiredscan.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
+#include <algorithm>
 
 #include <QRegularExpression>
 
 #include "error.h"
-#include "folderlisting.h"
 #include "storedpath.h"
 #include "wholenumber.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
 
 struct Category
 {
@@ -34,42 +24,29 @@ constexpr Category categories[] = {
     {"Video", "FileStorage/Video"},
 };
 
-std::string joined(const std::string &folder, const char *relative)
+// The folder at `relative` ("/" between components) below `account`, each
+// step taken without following a link; not open when any step is missing or
+// a link.
+OpenFolder openBelow(const OpenFolder &account, std::string_view relative)
 {
-    std::string path = folder;
-    path += separator;
-    for (const char *c = relative; *c; ++c)
-        path += *c == '/' ? separator : *c;
-    return path;
+    if (!account.isOpen())
+        return OpenFolder();
+    std::size_t slash = std::min(relative.find('/'), relative.size());
+    OpenFolder folder = account.folder(std::string(relative.substr(0, slash)));
+    while (slash < relative.size() && folder.isOpen()) {
+        relative.remove_prefix(slash + 1);
+        slash = std::min(relative.find('/'), relative.size());
+        folder = folder.folder(std::string(relative.substr(0, slash)));
+    }
+    return folder;
 }
 
-// Only a missing entry counts as absent: anything else that keeps us from
-// looking (a search permission, a file standing in for a parent folder) is a
-// failure, or an unreadable folder would pass for an empty one.
-bool exists(const std::string &path)
+void takeAccount(ItemList &list, const std::string &account)
 {
-#ifdef _WIN32
-    // The narrow stat reads its path in the ANSI code page, but ours are
-    // UTF-8: a Chinese user name would make every folder seem missing.
-    struct _stat64 st;
-    if (_wstat64(displayPath(path).toStdWString().c_str(), &st) == 0)
-        return true;
-#else
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return true;
-#endif
-    if (errno == ENOENT)
-        return false;
-    throw Error("cannot look at " + path + ": " + std::strerror(errno));
-}
-
-qint64 ageInDays(WallClock now, WallClock then)
-{
-    qint64 seconds = now.seconds - then.seconds;
-    if (now.nanoseconds < then.nanoseconds)
-        --seconds;
-    return floorDiv(seconds, 86400);
+    if (list.empty())
+        list.setAccount(account);
+    else if (list.account() != account)
+        throw Error("the items of " + list.account() + " and " + account + " in one list");
 }
 
 } // namespace
@@ -90,71 +67,78 @@ void ExpiredScan::beat() const
 }
 
 void ExpiredScan::get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
-                              bool picCheck, bool videoCheck, PathList &file_list,
-                              PathList &dir_list) const
+                              bool picCheck, bool videoCheck, ItemList &file_list,
+                              ItemList &dir_list) const
 {
     const bool checks[] = {picCacheCheck, fileCheck, picCheck, videoCheck};
     if (!(picCacheCheck || fileCheck || picCheck || videoCheck))
         return;
     const std::string account = nativePath(StoredPath::toNative(path));
-    const WallClock now = toWallClock(m_clock());
+    takeAccount(file_list, account);
+    takeAccount(dir_list, account);
+    const AgeLimit age(toWallClock(m_clock()), day);
+    // A missing account folder holds nothing, but each category still
+    // checks its threshold.
+    const OpenFolder root = OpenFolder::account(account);
     for (int c = 0; c < 4; ++c) {
         if (checks[c]) {
-            getPathFileNum(now, day, joined(account, categories[c].flat),
-                           joined(account, categories[c].monthRoot), file_list, dir_list);
+            getPathFileNum(age, day, root, categories[c].flat, categories[c].monthRoot, file_list,
+                           dir_list);
         }
     }
 }
 
-void ExpiredScan::getPathFileNum(WallClock now, qint64 day, const std::string &path_one,
-                                 const std::string &path_two, PathList &file_list,
-                                 PathList &dir_list) const
+void ExpiredScan::getPathFileNum(const AgeLimit &age, qint64 day, const OpenFolder &account,
+                                 const char *path_one, const char *path_two, ItemList &file_list,
+                                 ItemList &dir_list) const
 {
-    pathFileDeal(now, day, path_one, file_list);
+    pathFileDeal(age, openBelow(account, path_one), path_one, file_list);
     const Month threshold = thresholdMonth(day);
-    if (!exists(path_two))
+    const OpenFolder root = openBelow(account, path_two);
+    if (!root.isOpen())
         return;
 
     // The root is listed first and walked afterwards, so that the order of
     // the lists follows the listing even where a month folder is examined.
-    std::vector<std::string> folders;
-    listFolder(path_two, ListingDetail::Kind, [&](const FolderEntry &entry) {
+    // A link is a candidate to go whole, as itself, but is never entered.
+    struct Candidate
+    {
+        std::string name;
+        bool isLink;
+    };
+    std::vector<Candidate> folders;
+    root.list(ListingDetail::Kind, [&](const FolderEntry &entry) {
         beat();
-        if (entry.kind == FolderEntry::Kind::Folder)
-            folders.push_back(entry.name);
+        if (entry.kind == FolderEntry::Kind::Folder || entry.kind == FolderEntry::Kind::Link)
+            folders.push_back({entry.name, entry.kind == FolderEntry::Kind::Link});
     });
-    for (const std::string &name : folders) {
-        const std::optional<Month> month = monthFolder(QString::fromStdString(name));
+    std::string folderPath;
+    for (const Candidate &candidate : folders) {
+        const std::optional<Month> month = monthFolder(QString::fromStdString(candidate.name));
         if (!month)
             continue;
-        std::string folder = path_two;
-        folder += separator;
-        folder += name;
-        if (before_deadline(month->year, month->month, threshold.year, threshold.month))
-            dir_list.push_back(std::move(folder));
-        else if (month->month == threshold.month)
-            pathFileDeal(now, day, folder, file_list);
+        if (before_deadline(month->year, month->month, threshold.year, threshold.month)) {
+            dir_list.add(path_two, candidate.name);
+        } else if (month->month == threshold.month && !candidate.isLink) {
+            folderPath.assign(path_two);
+            folderPath += '/';
+            folderPath += candidate.name;
+            pathFileDeal(age, root.folder(candidate.name), folderPath, file_list);
+        }
     }
 }
 
-void ExpiredScan::pathFileDeal(WallClock now, qint64 day, const std::string &path,
-                               PathList &file_list) const
+void ExpiredScan::pathFileDeal(const AgeLimit &age, const OpenFolder &folder, std::string_view path,
+                               ItemList &file_list) const
 {
-    if (!exists(path))
+    if (!folder.isOpen())
         return;
-    std::string file = path;
-    file += separator;
-    const std::size_t stem = file.size();
-    listFolder(path, ListingDetail::KindAndModified, [&](const FolderEntry &entry) {
+    folder.list(ListingDetail::KindAndModified, [&](const FolderEntry &entry) {
         beat();
-        if (entry.kind != FolderEntry::Kind::File)
+        if (entry.kind != FolderEntry::Kind::File && entry.kind != FolderEntry::Kind::Link)
             return;
-        const WallClock then = toWallClock({entry.modifiedSeconds, entry.modifiedNanoseconds});
-        if (ageInDays(now, then) >= day) {
-            file.resize(stem);
-            file += entry.name;
-            file_list.push_back(file);
-        }
+        if (age.expired({entry.modifiedSeconds, entry.modifiedNanoseconds}))
+            file_list.add(path, entry.name);
     });
 }
 

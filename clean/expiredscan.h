@@ -6,18 +6,22 @@
 
 #include <QString>
 
+#include "folderlisting.h"
+#include "itemlist.h"
 #include "wallclock.h"
-
-// Absolute paths in native bytes (what the file system holds on Unix, UTF-8
-// elsewhere), so that names in no particular encoding reach the Recycle Bin
-// unchanged.
-using PathList = std::vector<std::string>;
 
 // Decides what of one account folder is old enough to go: the files that have
 // expired one by one (`file_list`) and the month folders that have expired
 // whole (`dir_list`).  Reads listings and modification times only; moves
 // nothing.  Every failure throws Error and nothing is caught here: a scan that
 // cannot see everything must not pass for one that found nothing.
+//
+// Below the account folder no link is followed: a link where an item would
+// go (a file, or a month folder that goes whole) is selected as the link
+// itself, by its own time; a link where a folder would be entered is left
+// alone.  Names are kept in native bytes (what the file system holds on Unix,
+// UTF-8 elsewhere), so that names in no particular encoding reach the Recycle
+// Bin unchanged.
 class ExpiredScan
 {
 public:
@@ -31,21 +35,25 @@ public:
     // One account.  `path` is the folder as stored in "config.json" (Windows
     // form, either separator), resolved through the Wine prefix where that
     // applies.  The flags come in category order: picture cache, files,
-    // pictures, videos.  Appends to both lists.
+    // pictures, videos.  Appends to both lists, which take the account
+    // folder when they are empty; throws Error when they hold another's.
     void get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
-                     bool picCheck, bool videoCheck, PathList &file_list, PathList &dir_list) const;
+                     bool picCheck, bool videoCheck, ItemList &file_list, ItemList &dir_list) const;
 
-    // One category: the files of the flat folder `path_one`, and the month
-    // folders of the root `path_two`, against a threshold month computed from
-    // a fresh reading of the clock.  Throws Error when that threshold falls
+    // One category below the open `account`: the files of the flat folder
+    // `path_one`, and the month folders of the root `path_two` (both relative,
+    // "/" between components), against a threshold month computed from a
+    // fresh reading of the clock.  Throws Error when that threshold falls
     // outside the calendar, whether or not the folders exist.
-    void getPathFileNum(WallClock now, qint64 day, const std::string &path_one,
-                        const std::string &path_two, PathList &file_list, PathList &dir_list) const;
+    void getPathFileNum(const AgeLimit &age, qint64 day, const OpenFolder &account,
+                        const char *path_one, const char *path_two, ItemList &file_list,
+                        ItemList &dir_list) const;
 
-    // Appends the regular files directly inside `path` that are at least
-    // `day` whole days older than `now`.  Nothing when the folder is missing.
-    void pathFileDeal(WallClock now, qint64 day, const std::string &path,
-                      PathList &file_list) const;
+    // Appends the files (and links) directly inside `folder`, which lies at
+    // `path` below the account folder, that `age` finds expired.  Nothing
+    // when the folder is not open.
+    void pathFileDeal(const AgeLimit &age, const OpenFolder &folder, std::string_view path,
+                      ItemList &file_list) const;
 
     // True when the month (cyear, cmonth) lies strictly before (td_year, td_month).
     static bool before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, qint64 td_month);

@@ -26,7 +26,7 @@ void writeLine(std::string line)
 
 } // namespace
 
-multiDeleteThread::multiDeleteThread(PathList fileList, PathList dirList,
+multiDeleteThread::multiDeleteThread(ItemList fileList, ItemList dirList,
                                      SharedCount share_thread_arr, RecycleBin &recycleBin,
                                      QObject *parent)
     : QThread(parent)
@@ -45,10 +45,10 @@ QMutex &multiDeleteThread::mutex()
 void multiDeleteThread::run()
 {
     try {
-        for (const std::string &path : fileList)
-            moveOne(path);
-        for (const std::string &path : dirList)
-            moveOne(path);
+        for (const Item &item : fileList)
+            moveOne(item);
+        for (const Item &item : dirList)
+            moveOne(item);
         writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
         writeLine(error.what());
@@ -57,9 +57,9 @@ void multiDeleteThread::run()
     }
 }
 
-void multiDeleteThread::moveOne(const std::string &path)
+void multiDeleteThread::moveOne(const Item &item)
 {
-    m_recycleBin.moveToTrash(path);
+    m_recycleBin.moveToTrash(item);
     QMutexLocker locker(&mutex());
     const int count = ++(*share_thread_arr)[0];
     Q_EMIT delete_process_signal(count);

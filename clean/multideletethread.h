@@ -23,7 +23,7 @@ class multiDeleteThread : public QThread
 
 public:
     // `recycleBin` is the run's one Recycle Bin; it must outlive the worker.
-    multiDeleteThread(PathList fileList, PathList dirList, SharedCount share_thread_arr,
+    multiDeleteThread(ItemList fileList, ItemList dirList, SharedCount share_thread_arr,
                       RecycleBin &recycleBin, QObject *parent = nullptr);
 
     // Moves every item in order and writes "一个线程执行结束了" to standard
@@ -36,18 +36,18 @@ public:
     // its new value.
     static QMutex &mutex();
 
-    const PathList &files() const { return fileList; }
-    const PathList &folders() const { return dirList; }
+    const ItemList &files() const { return fileList; }
+    const ItemList &folders() const { return dirList; }
 
 Q_SIGNALS:
     // The shared count after each item moved, sent while the lock is held.
     void delete_process_signal(int count);
 
 private:
-    void moveOne(const std::string &path);
+    void moveOne(const Item &item);
 
-    PathList fileList;
-    PathList dirList;
+    ItemList fileList;
+    ItemList dirList;
     SharedCount share_thread_arr;
     RecycleBin &m_recycleBin;
 };

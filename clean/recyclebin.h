@@ -3,13 +3,28 @@
 #include <memory>
 #include <string>
 
+#include "itemlist.h"
+
+// Where a moved item now lies, so that a record of the run can point at it.
+struct Trashed
+{
+    // The item in the recycle bin: on freedesktop systems the path of
+    // files/<name> in the trash it went to.  Empty where the platform does
+    // not say.
+    std::string file;
+    // Its info file (info/<name>.trashinfo); empty where the platform keeps
+    // none that we write.
+    std::string info;
+};
+
 // Moves files and folders to the desktop's recycle bin, so that every item can
 // be put back from there.  On freedesktop.org desktops this is the Trash of
 // the Trash specification 1.0 (the home trash, or the top-directory trash of
 // another file system); elsewhere the system's own recycle bin.
 //
-// An object caches what it has learnt about each file system's trash folder;
-// keep one for a whole run.  Not thread-safe.
+// An object caches what it has learnt about each file system's trash folder
+// (and the folder it last moved from); keep one for a whole run.  Not
+// thread-safe.
 class RecycleBin
 {
 public:
@@ -18,17 +33,25 @@ public:
     RecycleBin(const RecycleBin &) = delete;
     RecycleBin &operator=(const RecycleBin &) = delete;
 
+    // Moves one item that the scan found below an account folder.  The
+    // account folder may be a link; below it nothing is followed: each
+    // folder on the way is opened from the one above without following a
+    // link (a link there refuses the move), and a link as the item itself
+    // is moved as the link.  So a folder swapped for a link after the scan
+    // cannot lead the move elsewhere.  Throws Error as the path form does.
+    Trashed moveToTrash(const Item &item);
+
     // Moves the file, folder (with its contents) or symbolic link (the link
     // itself) at `path` to the recycle bin and returns when that is done.
     // `path` is absolute, in the platform's native encoding (bytes on Unix,
-    // UTF-8 elsewhere); a trailing slash names the folder itself.  Throws
-    // Error, whose message names the path and holds the platform's text,
-    // when the move is refused; the item is then left where it was.  It never
-    // copies and never deletes: on freedesktop systems an item on another
-    // file system goes to that file system's own trash, and one that could
-    // only be moved by copying (or whose file system has no usable trash) is
-    // refused.
-    void moveToTrash(const std::string &path);
+    // UTF-8 elsewhere), and resolved as given, links on the way included; a
+    // trailing slash names the folder itself.  Throws Error, whose message
+    // names the path and holds the platform's text, when the move is
+    // refused; the item is then left where it was.  It never copies and
+    // never deletes: on freedesktop systems an item on another file system
+    // goes to that file system's own trash, and one that could only be moved
+    // by copying (or whose file system has no usable trash) is refused.
+    Trashed moveToTrash(const std::string &path);
 
 private:
     struct Private;

@@ -6,10 +6,12 @@
 #include "recyclebin.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -109,12 +111,13 @@ bool writeAll(int fd, const std::string &text)
     return true;
 }
 
-// Renames `from` to `name` in the folder `dir` unless something of that name
-// is already there.  Returns 0 or the error number (EEXIST when taken).
-int renameNoReplace(const char *from, bool isFolder, int dir, const char *name)
+// Renames `fromName` in the folder `from` to `name` in the folder `dir` unless
+// something of that name is already there.  Returns 0 or the error number
+// (EEXIST when taken).
+int renameNoReplace(int from, const char *fromName, bool isFolder, int dir, const char *name)
 {
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, from, dir, name, RENAME_NOREPLACE) == 0)
+    if (renameat2(from, fromName, dir, name, RENAME_NOREPLACE) == 0)
         return 0;
     // EINVAL: a file system that does not take the flag (or a folder moved
     // into itself, which the plain calls below refuse again).
@@ -124,8 +127,8 @@ int renameNoReplace(const char *from, bool isFolder, int dir, const char *name)
     // A hard link cannot replace anything; the original goes only once the
     // new name exists.
     if (!isFolder) {
-        if (linkat(AT_FDCWD, from, dir, name, 0) == 0) {
-            if (unlink(from) == 0)
+        if (linkat(from, fromName, dir, name, 0) == 0) {
+            if (unlinkat(from, fromName, 0) == 0)
                 return 0;
             const int error = errno;
             unlinkat(dir, name, 0);
@@ -141,7 +144,81 @@ int renameNoReplace(const char *from, bool isFolder, int dir, const char *name)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    return renameat(AT_FDCWD, from, dir, name) == 0 ? 0 : errno;
+    return renameat(from, fromName, dir, name) == 0 ? 0 : errno;
+}
+
+// Writes `text` to a new file and gives it the name `name` in the folder
+// `dir`, so that the file appears whole or not at all, and never under a
+// name that is already taken.  Returns 0 or the error number (EEXIST when
+// taken).
+int writeNewFile(int dir, const std::string &name, const std::string &text, std::uint64_t random)
+{
+    // Unnamed until complete, then linked into place; linkat never replaces.
+    const int unnamed = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        int error = writeAll(unnamed, text) ? 0 : errno;
+        if (error == 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+            if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                error = errno;
+        }
+        close(unnamed);
+        // Without /proc, or where the link is refused, a named temporary
+        // file serves; a real failure shows again there.
+        if (error == 0 || error == EEXIST || error == ENOSPC || error == EIO || error == EDQUOT)
+            return error;
+    }
+
+    // A temporary name that readers of the trash skip: it does not end in
+    // ".trashinfo".
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temporary = ".chatsweep-" + std::to_string(random + attempt) + ".tmp";
+        fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    int error = writeAll(fd, text) ? 0 : errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0) {
+        // A hard link, then a rename that cannot replace; where the file
+        // system has neither, the name is taken empty first and the whole
+        // file renamed over it, the one place where a crash can leave an
+        // empty file.
+        if (linkat(dir, temporary.c_str(), dir, name.c_str(), 0) != 0) {
+            error = errno;
+            if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+                error = 0;
+#ifdef RENAME_NOREPLACE
+                if (renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0)
+                    return 0;
+                if (errno != EINVAL && errno != ENOSYS)
+                    error = errno;
+#endif
+                if (error == 0) {
+                    const int reserved
+                        = openat(dir, name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                    if (reserved < 0) {
+                        error = errno;
+                    } else {
+                        close(reserved);
+                        if (renameat(dir, temporary.c_str(), dir, name.c_str()) == 0)
+                            return 0;
+                        error = errno;
+                        unlinkat(dir, name.c_str(), 0);
+                    }
+                }
+            }
+        }
+    }
+    unlinkat(dir, temporary.c_str(), 0);
+    return error;
 }
 
 // The file system of `path`, or of its nearest folder that exists.
@@ -186,12 +263,25 @@ struct RecycleBin::Private
     std::unordered_map<dev_t, std::vector<std::unique_ptr<TrashFolder>>> tops;
     std::mt19937_64 randomBits {std::random_device {}()};
 
-    void move(const std::string &path);
+    // The folder the last item came from, held open: items come in runs of
+    // one folder, and each run then needs its folder opened once.
+    std::string openAccount;
+    std::string openFolder;
+    int openFd = -1;
+
+    ~Private() { closeFolder(); }
+    void closeFolder();
+    int folderOf(const Item &item, const std::string &path);
+
+    Trashed moveItem(const Item &item);
+    Trashed movePath(const std::string &path);
+    Trashed moveAt(int parent, const std::string &name, const std::string &full,
+                   const std::string &shown, const std::function<std::string()> &realParent);
     void forget(const TrashFolder *trash);
     TrashFolder *homeTrash(dev_t itemDevice);
     TrashFolder &topTrash(dev_t device, const std::string &parent);
-    void moveInto(TrashFolder &trash, const std::string &from, bool isFolder,
-                  const std::string &stored, const std::string &name);
+    Trashed moveInto(TrashFolder &trash, int parent, const std::string &name, bool isFolder,
+                     const std::string &stored, const std::string &shown);
 };
 
 // The home trash, or null when it cannot be used and the item is on another
@@ -233,8 +323,9 @@ TrashFolder &RecycleBin::Private::topTrash(dev_t device, const std::string &pare
     return *known.back();
 }
 
-void RecycleBin::Private::moveInto(TrashFolder &trash, const std::string &from, bool isFolder,
-                                   const std::string &stored, const std::string &name)
+Trashed RecycleBin::Private::moveInto(TrashFolder &trash, int parent, const std::string &name,
+                                      bool isFolder, const std::string &stored,
+                                      const std::string &shown)
 {
     const std::string text = TrashInfo::fileText(stored, std::time(nullptr));
     const std::size_t maxBytes
@@ -245,36 +336,27 @@ void RecycleBin::Private::moveInto(TrashFolder &trash, const std::string &from, 
         const std::string infoName = inTrash + infoSuffix;
         // The info file comes first and whole: an item in files/ always has
         // the record that lets it go back.
-        const int fd = openat(trash.infoFd(), infoName.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            if (errno == ENOENT && isRemoved(trash.infoFd()))
-                throw TrashFolderGone {&trash};
-            refuse(from, "cannot create " + trash.path() + "/info/" + infoName, errno);
-        }
-        int error = writeAll(fd, text) ? 0 : errno;
-        if (close(fd) != 0 && error == 0)
-            error = errno;
-        if (error != 0) {
-            unlinkat(trash.infoFd(), infoName.c_str(), 0);
-            refuse(from, "cannot write " + trash.path() + "/info/" + infoName, error);
-        }
+        int error = writeNewFile(trash.infoFd(), infoName, text, randomBits());
+        if (error == EEXIST)
+            continue;
+        if (error == ENOENT && isRemoved(trash.infoFd()))
+            throw TrashFolderGone {&trash};
+        if (error != 0)
+            refuse(shown, "cannot write " + trash.path() + "/info/" + infoName, error);
 
-        error = renameNoReplace(from.c_str(), isFolder, trash.filesFd(), inTrash.c_str());
+        error = renameNoReplace(parent, name.c_str(), isFolder, trash.filesFd(), inTrash.c_str());
         if (error == 0)
-            return;
+            return {trash.path() + "/files/" + inTrash, trash.path() + "/info/" + infoName};
         unlinkat(trash.infoFd(), infoName.c_str(), 0);
         if (error == EEXIST) // an orphan in files/: left alone
             continue;
         if (error == ENOENT && isRemoved(trash.filesFd()))
             throw TrashFolderGone {&trash};
         if (error == EXDEV)
-            refuse(from, "it would have to be copied to another file system", error);
-        refuse(from, "cannot rename it into " + trash.path() + "/files", error);
+            refuse(shown, "it would have to be copied to another file system", error);
+        refuse(shown, "cannot rename it into " + trash.path() + "/files", error);
     }
-    refuse(from, "no free name for it in " + trash.path());
+    refuse(shown, "no free name for it in " + trash.path());
 }
 
 RecycleBin::RecycleBin()
@@ -283,20 +365,40 @@ RecycleBin::RecycleBin()
 
 RecycleBin::~RecycleBin() = default;
 
-void RecycleBin::moveToTrash(const std::string &path)
+namespace {
+
+// Emptied by deleting the trash folder itself while we held it open: find or
+// create it afresh, once.
+template<typename Move>
+Trashed withTrashRetried(const std::string &path, Move move,
+                         const std::function<void(const TrashFolder *)> &forget)
 {
     try {
-        d->move(path);
+        return move();
     } catch (const TrashFolderGone &gone) {
-        // Emptied by deleting the trash folder itself while we held it open:
-        // find or create it afresh, once.
-        d->forget(gone.trash);
+        forget(gone.trash);
         try {
-            d->move(path);
+            return move();
         } catch (const TrashFolderGone &) {
             refuse(path, "its trash folder was removed while in use, twice");
         }
     }
+}
+
+} // namespace
+
+Trashed RecycleBin::moveToTrash(const Item &item)
+{
+    return withTrashRetried(
+        item.path(), [&] { return d->moveItem(item); },
+        [this](const TrashFolder *trash) { d->forget(trash); });
+}
+
+Trashed RecycleBin::moveToTrash(const std::string &path)
+{
+    return withTrashRetried(
+        path, [&] { return d->movePath(path); },
+        [this](const TrashFolder *trash) { d->forget(trash); });
 }
 
 void RecycleBin::Private::forget(const TrashFolder *trash)
@@ -316,46 +418,124 @@ void RecycleBin::Private::forget(const TrashFolder *trash)
     }
 }
 
-void RecycleBin::Private::move(const std::string &path)
+void RecycleBin::Private::closeFolder()
+{
+    if (openFd >= 0)
+        close(openFd);
+    openFd = -1;
+    openAccount.clear();
+    openFolder.clear();
+}
+
+// The open folder that holds `item`: the account folder opened as named
+// (it may be a link), each folder below it opened from the one above
+// without following a link.
+int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
+{
+    if (openFd >= 0 && openAccount == item.account && openFolder == item.folder)
+        return openFd;
+    closeFolder();
+    const std::string account(item.account);
+    int fd = open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        refuse(path, "cannot open the account folder " + account, errno);
+    std::string_view rest = item.folder;
+    std::string reached = account;
+    while (!rest.empty()) {
+        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        const std::string component(rest.substr(0, slash));
+        rest.remove_prefix(std::min(slash + 1, rest.size()));
+        reached += "/" + component;
+        if (component.empty() || component == "." || component == "..") {
+            close(fd);
+            refuse(path, "its folder is not named by plain components");
+        }
+        const int next
+            = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(fd);
+        if (next < 0)
+            refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error);
+        fd = next;
+    }
+    openFd = fd;
+    openAccount = item.account;
+    openFolder = item.folder;
+    return fd;
+}
+
+Trashed RecycleBin::Private::moveItem(const Item &item)
+{
+    const std::string full = item.path();
+    const std::string name(item.name);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        refuse(full, "not the name of an entry");
+    const int parent = folderOf(item, full);
+    return moveAt(parent, name, full, full, [&] {
+        // Below the account folder no component is a link (each was opened
+        // without following one), so this is the real place of the item.
+        std::string real = resolved(full, std::string(item.account));
+        if (!item.folder.empty())
+            real += "/" + std::string(item.folder);
+        return real;
+    });
+}
+
+Trashed RecycleBin::Private::movePath(const std::string &path)
 {
     const ItemPath item = splitPath(path);
-    std::string parent = item.hasDotDot ? resolved(path, item.parent) : item.parent;
-    std::string full = joined(parent, item.name);
+    const std::string parent = item.hasDotDot ? resolved(path, item.parent) : item.parent;
+    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        refuse(path, "cannot open its folder " + parent, errno);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer {fd};
+    // A link on the way may lead anywhere: another file system's trash is
+    // found from the real folder of the item.
+    return moveAt(fd, item.name, joined(parent, item.name), path,
+                  [&] { return item.hasDotDot ? parent : resolved(path, parent); });
+}
+
+// Moves `name` of the open folder `parent`; `full` is its whole path as the
+// caller named it, which the home trash records.
+Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const std::string &full,
+                                    const std::string &shown,
+                                    const std::function<std::string()> &realParent)
+{
     struct stat st;
-    if (lstat(full.c_str(), &st) != 0)
-        refuse(path, "cannot read its status", errno);
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        refuse(shown, "cannot read its status", errno);
     const bool isFolder = S_ISDIR(st.st_mode);
 
     TrashFolder *home = nullptr;
     try {
         home = homeTrash(st.st_dev);
     } catch (const Error &e) {
-        refuse(path, e.what());
+        refuse(shown, e.what());
     }
-    if (home && home->device() == st.st_dev) {
-        moveInto(*home, full, isFolder, full, item.name);
-        return;
-    }
+    if (home && home->device() == st.st_dev)
+        return moveInto(*home, parent, name, isFolder, full, shown);
 
-    // Another file system: its own trash, found from the real folder of the
-    // item (a link on the way may lead anywhere), with Path= relative to its
-    // top folder.
-    if (!item.hasDotDot) {
-        parent = resolved(path, parent);
-        full = joined(parent, item.name);
-    }
+    // Another file system: its own trash, with Path= relative to its top
+    // folder.
+    const std::string real = realParent();
     struct stat folder;
-    if (lstat(parent.c_str(), &folder) != 0)
-        refuse(path, "cannot read the status of " + parent, errno);
+    if (fstat(parent, &folder) != 0)
+        refuse(shown, "cannot read the status of " + real, errno);
     if (folder.st_dev != st.st_dev)
-        refuse(path, "it is the top folder of a file system");
+        refuse(shown, "it is the top folder of a file system");
     TrashFolder *top = nullptr;
     try {
-        top = &topTrash(st.st_dev, parent);
+        top = &topTrash(st.st_dev, real);
     } catch (const Error &e) {
-        refuse(path, e.what());
+        refuse(shown, e.what());
     }
     const std::string &topdir = top->topdir();
-    const std::string relative = topdir == "/" ? full.substr(1) : full.substr(topdir.size() + 1);
-    moveInto(*top, full, isFolder, relative, item.name);
+    const std::string realFull = joined(real, name);
+    const std::string relative
+        = topdir == "/" ? realFull.substr(1) : realFull.substr(topdir.size() + 1);
+    return moveInto(*top, parent, name, isFolder, relative, shown);
 }

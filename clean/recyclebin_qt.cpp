@@ -2,10 +2,27 @@
 
 #include "recyclebin.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include "error.h"
+
+namespace {
+
+[[noreturn]] void refuse(const std::string &path, const std::string &why)
+{
+    throw Error("cannot move " + path + " to the recycle bin: " + why);
+}
+
+bool isLink(const QFileInfo &info)
+{
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+} // namespace
 
 struct RecycleBin::Private
 {
@@ -17,10 +34,35 @@ RecycleBin::RecycleBin()
 
 RecycleBin::~RecycleBin() = default;
 
-void RecycleBin::moveToTrash(const std::string &path)
+Trashed RecycleBin::moveToTrash(const Item &item)
+{
+    // Qt names everything by path, so each step below the account folder is
+    // checked for a link (or junction) first.  A link is refused rather than
+    // moved, as the scan leaves links alone here.
+    const std::string path = item.path();
+    QString below = QString::fromUtf8(item.account.data(), int(item.account.size()));
+    std::string_view rest = item.folder;
+    while (!rest.empty()) {
+        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        below += QLatin1Char('/') + QString::fromUtf8(rest.data(), int(slash));
+        if (isLink(QFileInfo(below)))
+            refuse(path, "a link stands where a folder was");
+        rest.remove_prefix(std::min(slash + 1, rest.size()));
+    }
+    below += QLatin1Char('/') + QString::fromUtf8(item.name.data(), int(item.name.size()));
+    if (isLink(QFileInfo(below)))
+        refuse(path, "it is a link");
+    return moveToTrash(path);
+}
+
+Trashed RecycleBin::moveToTrash(const std::string &path)
 {
     QFile item(QString::fromStdString(path));
     if (!item.moveToTrash())
-        throw Error("cannot move " + path
-                    + " to the recycle bin: " + item.errorString().toStdString());
+        refuse(path, item.errorString().toStdString());
+    // Qt gives the item's new place where the platform tells it.
+    Trashed trashed;
+    if (item.fileName() != QString::fromStdString(path))
+        trashed.file = item.fileName().toStdString();
+    return trashed;
 }

@@ -40,6 +40,49 @@ WallClock toWallClock(Moment moment)
     return {seconds, moment.nanoseconds};
 }
 
+namespace {
+
+// More than any local time lies from UTC, even in the widest TZ string
+// (167 hours): within this of the boundary, the local time decides.
+constexpr qint64 zoneMargin = 8 * 86400;
+// Raw times that every platform's local-time conversion takes, a margin
+// inside 1970 to 3000; outside them the conversion decides, and may fail.
+constexpr qint64 plainFirst = zoneMargin;
+constexpr qint64 plainLast = 32503680000 - zoneMargin;
+// Beyond any time of the calendar years 1 to 9999, with room to spare.
+constexpr qint64 farAway = qint64(1) << 50;
+
+qint64 ageInDays(WallClock now, WallClock then)
+{
+    qint64 seconds = now.seconds - then.seconds;
+    if (now.nanoseconds < then.nanoseconds)
+        --seconds;
+    return floorDiv(seconds, 86400);
+}
+
+} // namespace
+
+AgeLimit::AgeLimit(WallClock now, qint64 days)
+    : m_now(now)
+    , m_days(days)
+{
+    // An expired file has a local time of at most now - days whole days;
+    // clamped so that no limit, however large, can overflow.
+    const qint64 maxDays = farAway / 86400;
+    m_boundary = days > maxDays ? -farAway : days < -maxDays ? farAway : now.seconds - days * 86400;
+}
+
+bool AgeLimit::expired(Moment then) const
+{
+    if (then.seconds >= plainFirst && then.seconds <= plainLast) {
+        if (then.seconds < m_boundary - zoneMargin)
+            return true;
+        if (then.seconds > m_boundary + zoneMargin)
+            return false;
+    }
+    return ageInDays(m_now, toWallClock(then)) >= m_days;
+}
+
 // Howard Hinnant's algorithms for the proleptic Gregorian calendar.
 qint64 daysFromCivil(qint64 year, int month, int day)
 {

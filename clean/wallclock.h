@@ -34,6 +34,28 @@ Moment currentMoment();
 // span of the calendar the program works in.
 WallClock toWallClock(Moment moment);
 
+// The age rule of the scan: a file changed at `then` has expired when the
+// whole days of local wall clock between it and `now` are at least `days`,
+// so a daylight-saving change between the two shifts its age by the size of
+// the change.  The local time is worked out only for the files within a few
+// days of the boundary; every other file is judged by its raw time alone,
+// with the same answers.
+class AgeLimit
+{
+public:
+    AgeLimit(WallClock now, qint64 days);
+
+    // Throws Error as toWallClock does, for the files that need it.
+    bool expired(Moment then) const;
+
+private:
+    WallClock m_now;
+    qint64 m_days;
+    // The latest raw time of an expired file, give or take the largest
+    // offset a time zone can have.
+    qint64 m_boundary;
+};
+
 // Day numbers of the proleptic Gregorian calendar, 0 for 1970-01-01.
 qint64 daysFromCivil(qint64 year, int month, int day);
 void civilFromDays(qint64 days, qint64 *year, int *month, int *day);

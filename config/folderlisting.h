@@ -10,12 +10,14 @@
 // empty.
 struct FolderEntry
 {
-    enum class Kind { File, Folder, Other };
+    enum class Kind { File, Folder, Link, Other };
 
     std::string name; // native bytes, as the file system holds them
-    Kind kind = Kind::Other; // after following a symbolic link; a dangling one is Other
+    // listFolder follows symbolic links (a dangling one is Other); an
+    // OpenFolder reports a link, or on Windows any reparse point, as Link.
+    Kind kind = Kind::Other;
     // Last modification, seconds and nanoseconds since the epoch (UTC); filled
-    // for files only, and only when asked for.
+    // for files (and an OpenFolder's links) only, and only when asked for.
     qint64 modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
 };
@@ -28,6 +30,42 @@ enum class ListingDetail { Kind, KindAndModified };
 // included), or when a file's modification time cannot be read.
 void listFolder(const std::string &path, ListingDetail detail,
                 const std::function<void(const FolderEntry &)> &visit);
+
+// A folder held open below an account folder, so that everything in it is
+// reached relative to it and no link, planted anywhere below the account
+// folder, can lead elsewhere.  The account folder itself may be a link: the
+// user chose it.  Move-only.
+class OpenFolder
+{
+public:
+    OpenFolder() = default;
+    OpenFolder(OpenFolder &&other) noexcept;
+    OpenFolder &operator=(OpenFolder &&other) noexcept;
+    ~OpenFolder();
+
+    // The account folder at `path` (native bytes), links followed.  Not open
+    // when nothing is there; throws Error when anything else keeps it from
+    // being opened, a plain file there included.
+    static OpenFolder account(const std::string &path);
+
+    // The folder `name` directly inside this one, never through a link: not
+    // open when nothing, or a link, stands there.  Throws Error when it
+    // cannot be opened otherwise (a plain file, no permission).
+    OpenFolder folder(const std::string &name) const;
+
+    bool isOpen() const { return m_open; }
+    // For messages only; never used to reach the folder again.
+    const std::string &path() const { return m_path; }
+
+    // As listFolder, but nothing is followed: a link is a Link, with its own
+    // modification time.
+    void list(ListingDetail detail, const std::function<void(const FolderEntry &)> &visit) const;
+
+private:
+    std::string m_path;
+    bool m_open = false;
+    int m_fd = -1; // where the platform has folder descriptors
+};
 
 // Native bytes of a path and back; on Unix these are the bytes the file
 // system holds, elsewhere UTF-8.

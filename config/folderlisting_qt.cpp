@@ -5,41 +5,117 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <utility>
+
 #include "error.h"
 
-// Where there is no POSIX directory interface.  QDirIterator cannot tell an
-// unreadable folder from an empty one, so readability is tested first.
-void listFolder(const std::string &path, ListingDetail detail,
-                const std::function<void(const FolderEntry &)> &visit)
+namespace {
+
+// Qt cannot read a link's own times, so below an account folder a symbolic
+// link or a junction (the reparse points that lead elsewhere) is left alone:
+// never entered, never selected.
+bool isLink(const QFileInfo &info)
 {
-    const QString folder = displayPath(path);
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+void checkListable(const QString &folder)
+{
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable() || !QDir(folder).isReadable())
         throw Error(QStringLiteral("cannot list %1").arg(folder));
+}
 
+void readModified(const QFileInfo &file, FolderEntry &entry)
+{
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    if (!modified.isValid())
+        throw Error(QStringLiteral("cannot read the time of %1").arg(file.filePath()));
+    // Rounded down, so a time before 1970 keeps its nanoseconds positive.
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    const qint64 seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    entry.modifiedSeconds = seconds;
+    entry.modifiedNanoseconds = long(ms - seconds * 1000) * 1000000L;
+}
+
+void listEntries(const QString &folder, ListingDetail detail, bool followLinks,
+                 const std::function<void(const FolderEntry &)> &visit)
+{
+    checkListable(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     FolderEntry entry;
     while (it.hasNext()) {
         it.next();
         const QFileInfo file = it.fileInfo();
         entry.name = nativePath(file.fileName());
-        entry.kind = file.isFile() ? FolderEntry::Kind::File
-            : file.isDir()         ? FolderEntry::Kind::Folder
-                                   : FolderEntry::Kind::Other;
+        entry.kind = !followLinks && isLink(file) ? FolderEntry::Kind::Other
+            : file.isFile()                       ? FolderEntry::Kind::File
+            : file.isDir()                        ? FolderEntry::Kind::Folder
+                                                  : FolderEntry::Kind::Other;
         entry.modifiedSeconds = 0;
         entry.modifiedNanoseconds = 0;
-        if (detail == ListingDetail::KindAndModified && entry.kind == FolderEntry::Kind::File) {
-            const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
-            if (!modified.isValid())
-                throw Error(QStringLiteral("cannot read the time of %1").arg(file.filePath()));
-            // Rounded down, so a time before 1970 keeps its nanoseconds positive.
-            const qint64 ms = modified.toMSecsSinceEpoch();
-            const qint64 seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
-            entry.modifiedSeconds = seconds;
-            entry.modifiedNanoseconds = long(ms - seconds * 1000) * 1000000L;
-        }
+        if (detail == ListingDetail::KindAndModified && entry.kind == FolderEntry::Kind::File)
+            readModified(file, entry);
         visit(entry);
     }
+}
+
+} // namespace
+
+// Where there is no POSIX directory interface.  QDirIterator cannot tell an
+// unreadable folder from an empty one, so readability is tested first.
+void listFolder(const std::string &path, ListingDetail detail,
+                const std::function<void(const FolderEntry &)> &visit)
+{
+    listEntries(displayPath(path), detail, true, visit);
+}
+
+// Without folder descriptors the folder is named by its path each time; what
+// keeps a link from leading out is that none is ever entered.
+OpenFolder::OpenFolder(OpenFolder &&other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_open(std::exchange(other.m_open, false))
+{ }
+
+OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
+{
+    m_path = std::move(other.m_path);
+    m_open = std::exchange(other.m_open, false);
+    return *this;
+}
+
+OpenFolder::~OpenFolder() = default;
+
+OpenFolder OpenFolder::account(const std::string &path)
+{
+    OpenFolder result;
+    result.m_path = path;
+    const QFileInfo info(displayPath(path));
+    if (!info.exists() && !info.isSymLink())
+        return result;
+    if (!info.isDir())
+        throw Error("cannot open the folder " + path + ": not a folder");
+    result.m_open = true;
+    return result;
+}
+
+OpenFolder OpenFolder::folder(const std::string &name) const
+{
+    OpenFolder result;
+    result.m_path = m_path + "/" + name;
+    const QFileInfo info(displayPath(result.m_path));
+    if (isLink(info) || (!info.exists() && !info.isSymLink()))
+        return result;
+    if (!info.isDir())
+        throw Error("cannot open the folder " + result.m_path + ": not a folder");
+    result.m_open = true;
+    return result;
+}
+
+void OpenFolder::list(ListingDetail detail,
+                      const std::function<void(const FolderEntry &)> &visit) const
+{
+    listEntries(displayPath(m_path), detail, false, visit);
 }
 
 std::string nativePath(const QString &path)

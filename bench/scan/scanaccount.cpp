@@ -20,8 +20,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const qint64 days = argc > 2 ? std::atoll(argv[2]) : 365;
-    PathList files;
-    PathList dirs;
+    ItemList files;
+    ItemList dirs;
     try {
         ExpiredScan().get_fileNum(QFile::decodeName(argv[1]), days, true, true, true, true, files,
                                   dirs);

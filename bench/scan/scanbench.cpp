@@ -72,11 +72,11 @@ int bare(const QString &programDir)
     RecycleBin recycleBin;
     int moved = 0;
     for (const std::unique_ptr<multiDeleteThread> &worker : run.workers()) {
-        for (const std::string &path : worker->files()) {
+        for (const Item &path : worker->files()) {
             recycleBin.moveToTrash(path);
             ++moved;
         }
-        for (const std::string &path : worker->folders()) {
+        for (const Item &path : worker->folders()) {
             recycleBin.moveToTrash(path);
             ++moved;
         }
@@ -109,8 +109,8 @@ int memory(const QString &folder, long count)
         utime(path.c_str(), &old);
     }
     const long before = peakKilobytes();
-    PathList fileList;
-    PathList dirList;
+    ItemList fileList;
+    ItemList dirList;
     const auto start = Clock::now();
     ExpiredScan().get_fileNum(account, 365, true, true, true, true, fileList, dirList);
     const double seconds = secondsSince(start);

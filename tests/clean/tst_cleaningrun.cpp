@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void plan_data();
     void plan();
     void nameInNoEncoding();
+    void linksBelowTheAccount_data();
+    void linksBelowTheAccount();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -117,7 +121,7 @@ void TestCleaningRun::worker()
 
     const QString root = m_home->path() + QStringLiteral("/account");
     auto prepare = [&](const QStringList &names, bool folders) {
-        PathList paths;
+        ItemList items(nativePath(root));
         for (const QString &name : names) {
             const bool gone = name.startsWith(QLatin1Char('-'));
             const QString path = root + QLatin1Char('/') + name.mid(gone ? 1 : 0);
@@ -127,14 +131,16 @@ void TestCleaningRun::worker()
                 else
                     makeFile(path, 900);
             }
-            paths.push_back(nativePath(path));
+            items.add({}, nativePath(name.mid(gone ? 1 : 0)));
         }
-        return paths;
+        return items;
     };
-    const PathList fileList = prepare(files, false);
-    const PathList dirList = prepare(dirs, true);
+    ItemList fileList = prepare(files, false);
+    ItemList dirList = prepare(dirs, true);
     const QString other = m_home->path() + QStringLiteral("/other/z.jpg");
     QVERIFY(makeFile(other, 900));
+    ItemList otherList(nativePath(m_home->path()));
+    otherList.add("other", "z.jpg");
     if (trashUnusable) {
         QVERIFY(makeFile(m_home->path() + QStringLiteral("/plain"), 0));
         qputenv("XDG_DATA_HOME",
@@ -143,8 +149,8 @@ void TestCleaningRun::worker()
 
     RecycleBin recycleBin;
     const SharedCount count = newCount();
-    multiDeleteThread first(fileList, dirList, count, recycleBin);
-    multiDeleteThread second(PathList {nativePath(other)}, PathList {}, count, recycleBin);
+    multiDeleteThread first(std::move(fileList), std::move(dirList), count, recycleBin);
+    multiDeleteThread second(std::move(otherList), ItemList(), count, recycleBin);
     QSignalSpy firstReports(&first, &multiDeleteThread::delete_process_signal);
     QSignalSpy secondReports(&second, &multiDeleteThread::delete_process_signal);
     bool lockedDuringReport = true;
@@ -300,10 +306,12 @@ void TestCleaningRun::plan()
     for (int w = 0; w < expected.size(); ++w) {
         const QByteArray folder = QFile::encodeName(accounts.at(expected.at(w).toInt())) + '/';
         const multiDeleteThread &worker = *run.workers().at(w);
-        for (const std::string &path : worker.files())
-            QVERIFY2(QByteArray::fromStdString(path).startsWith(folder), path.c_str());
-        for (const std::string &path : worker.folders())
-            QVERIFY2(QByteArray::fromStdString(path).startsWith(folder), path.c_str());
+        for (const Item &item : worker.files())
+            QVERIFY2(QByteArray::fromStdString(item.path()).startsWith(folder),
+                     item.path().c_str());
+        for (const Item &item : worker.folders())
+            QVERIFY2(QByteArray::fromStdString(item.path()).startsWith(folder),
+                     item.path().c_str());
     }
     QCOMPARE(trashedCount(m_dataHome), 0);
 }
@@ -329,7 +337,7 @@ void TestCleaningRun::nameInNoEncoding()
     CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
     run.plan(config);
     QCOMPARE(run.totalFiles(), 1);
-    QCOMPARE(QByteArray::fromStdString(run.workers().at(0)->files().at(0)), path);
+    QCOMPARE(QByteArray::fromStdString((*run.workers().at(0)->files().begin()).path()), path);
     StdoutCapture capture;
     run.run();
     QCOMPARE(capture.lines(), QByteArrayList {finished});
@@ -339,6 +347,113 @@ void TestCleaningRun::nameInNoEncoding()
     listFolder(nativePath(m_dataHome) + "/Trash/files", ListingDetail::Kind,
                [&](const FolderEntry &entry) { trashed.push_back(entry.name); });
     QCOMPARE(trashed, std::vector<std::string> {name.toStdString()});
+}
+
+// A run over one account with links planted in it, before the scan or
+// between the scan and the moves: nothing outside the account may move.
+void TestCleaningRun::linksBelowTheAccount_data()
+{
+    QTest::addColumn<QString>("entry"); // relative to the account: what the scan selects
+    QTest::addColumn<QString>("planted"); // a link put in after the scan, to "outside"
+    QTest::addColumn<bool>("accountIsLink");
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("account folder a link")
+        << QStringLiteral("Files/old.doc") << QString() << true << true;
+    QTest::newRow("a link moved as itself")
+        << QStringLiteral("Files/link.doc") << QString() << false << true;
+    QTest::newRow("flat folder swapped for a link")
+        << QStringLiteral("Files/old.doc") << QStringLiteral("Files") << false << false;
+    QTest::newRow("parent of a month folder swapped for a link")
+        << QStringLiteral("FileStorage/Cache/2019-01") << QStringLiteral("FileStorage") << false
+        << false;
+    QTest::newRow("parent of a flat folder swapped, account a link")
+        << QStringLiteral("Image/Image/old.jpg") << QStringLiteral("Image") << true << false;
+}
+
+void TestCleaningRun::linksBelowTheAccount()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, planted);
+    QFETCH(bool, accountIsLink);
+    QFETCH(bool, moved);
+
+    const QString real = m_home->path() + QStringLiteral("/acct");
+    const QString outside = m_home->path() + QStringLiteral("/outside");
+    // The same entry outside, where a planted link would lead.
+    for (const QString &root : {real, outside}) {
+        if (entry.endsWith(QLatin1String("link.doc"))) {
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/Files")));
+        } else if (entry.contains(QLatin1String("2019-01"))) {
+            QVERIFY(makeFile(root + QLatin1Char('/') + entry + QStringLiteral("/x.jpg"), 900));
+        } else {
+            QVERIFY(makeFile(root + QLatin1Char('/') + entry, 900));
+        }
+    }
+    const QString target = outside + QStringLiteral("/Files/target.doc");
+    if (entry.endsWith(QLatin1String("link.doc"))) {
+        QVERIFY(makeFile(target, 1));
+        const QByteArray link = QFile::encodeName(real + QLatin1Char('/') + entry);
+        QCOMPARE(symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+        const timespec old[2]
+            = {{time_t(fixedNow - 900 * 86400), 0}, {time_t(fixedNow - 900 * 86400), 0}};
+        QCOMPARE(utimensat(AT_FDCWD, link.constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    QString account = real;
+    if (accountIsLink) {
+        account = m_home->path() + QStringLiteral("/account-link");
+        QVERIFY(QFile::link(real, account));
+    }
+
+    const QString category = entry.startsWith(QLatin1String("FileStorage"))
+        ? QStringLiteral("clean_pic_cache")
+        : entry.startsWith(QLatin1String("Image")) ? QStringLiteral("clean_pic")
+                                                   : QStringLiteral("clean_file");
+    const Document config = Document::parse(
+        "{\"data_dir\": [\"" + QFile::encodeName(account).toStdString()
+        + "\"], \"users\": [{\"is_clean\": true, \"clean_days\": 365, \"clean_pic_cache\": "
+          "false, \"clean_file\": false, \"clean_pic\": false, \"clean_video\": false, \""
+        + category.toStdString() + "\": true}]}");
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    run.plan(config);
+    QCOMPARE(run.totalFiles() + run.totalDirs(), 1);
+    if (!planted.isEmpty()) {
+        QVERIFY(QFile::rename(real + QLatin1Char('/') + planted,
+                              real + QLatin1Char('/') + planted + QStringLiteral(".away")));
+        QVERIFY(
+            QFile::link(outside + QLatin1Char('/') + planted, real + QLatin1Char('/') + planted));
+    }
+    StdoutCapture capture;
+    run.run();
+    const QByteArrayList lines = capture.lines();
+
+    QCOMPARE(run.moved(), moved ? 1 : 0);
+    QCOMPARE(trashedCount(m_dataHome), moved ? 1 : 0);
+    QCOMPARE(lines.size(), 1);
+    if (moved) {
+        QCOMPARE(lines.at(0), finished);
+        const QFileInfo there(real + QLatin1Char('/') + entry);
+        QVERIFY(!there.exists() && !there.isSymLink());
+        // Recorded under the name the settings give, so that it goes back
+        // there.
+        const QString name = QFileInfo(entry).fileName();
+        QFile info(m_dataHome + QStringLiteral("/Trash/info/") + name
+                   + QStringLiteral(".trashinfo"));
+        QVERIFY(info.open(QIODevice::ReadOnly));
+        QVERIFY2(info.readAll().contains("\nPath=" + QFile::encodeName(account) + '/'),
+                 qPrintable(info.fileName()));
+    } else {
+        QVERIFY2(lines.at(0).startsWith("cannot move "), lines.at(0).constData());
+        QVERIFY(QFileInfo::exists(real + QLatin1Char('/') + planted + QStringLiteral(".away/")
+                                  + entry.mid(planted.size() + 1)));
+    }
+    // Nothing outside the account went anywhere.
+    QVERIFY(QFileInfo::exists(outside + QLatin1Char('/') + entry)
+            || entry.endsWith(QLatin1String("link.doc")));
+    if (entry.endsWith(QLatin1String("link.doc"))) {
+        QVERIFY(QFileInfo::exists(target));
+        QVERIFY(QFileInfo(m_dataHome + QStringLiteral("/Trash/files/link.doc")).isSymLink());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCleaningRun)

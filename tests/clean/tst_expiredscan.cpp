@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -48,7 +49,8 @@ void setAge(const QByteArray &path, qint64 nowSeconds, qint64 age)
 }
 
 // Builds the entries below `root`: "a/b/" is a folder, "a/b=400d" a file of
-// that age, "a/b>target" a symbolic link.
+// that age, "a/b>target" a symbolic link, "a/b>target=400d" one of that age
+// itself.
 void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeconds)
 {
     for (const QByteArray &entry : entries) {
@@ -59,8 +61,15 @@ void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeco
         const int link = entry.indexOf('>');
         if (link > 0) {
             const QByteArray path = root + '/' + entry.left(link);
+            const int age = entry.indexOf('=', link);
+            const QByteArray target = entry.mid(link + 1, age < 0 ? -1 : age - link - 1);
             QVERIFY(QDir().mkpath(QFileInfo(QFile::decodeName(path)).path()));
-            QVERIFY(symlink(entry.mid(link + 1).constData(), path.constData()) == 0);
+            QVERIFY(symlink(target.constData(), path.constData()) == 0);
+            if (age > 0) {
+                const time_t then = time_t(nowSeconds - ageSeconds(entry.mid(age + 1)));
+                const timespec times[2] = {{then, 0}, {then, 0}};
+                QVERIFY(utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+            }
             continue;
         }
         const int eq = entry.lastIndexOf('=');
@@ -75,11 +84,11 @@ void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeco
     }
 }
 
-QByteArrayList relative(const PathList &paths, const QByteArray &root)
+QByteArrayList relative(const ItemList &items, const QByteArray &root)
 {
     QByteArrayList result;
-    for (const std::string &path : paths) {
-        const QByteArray bytes = QByteArray::fromStdString(path);
+    for (const Item &item : items) {
+        const QByteArray bytes = QByteArray::fromStdString(item.path());
         result << (bytes.startsWith(root + '/') ? bytes.mid(root.size() + 1) : bytes);
     }
     return result;
@@ -356,12 +365,50 @@ void TestExpiredScan::scan_data()
         << qint64(365) << QByteArray("cfpv") << QByteArrayList {"Other/old.dat=900d"}
         << QByteArrayList {} << QByteArrayList {};
 
-    QTest::newRow("links are followed, dangling ones skipped")
+    // Below the account folder no link is followed: a link where an item
+    // goes is one, by its own time; a link where a folder would be entered is
+    // left alone.
+    QTest::newRow("links are items, by their own times")
         << qint64(365) << QByteArray("f")
-        << QByteArrayList {"Elsewhere/old.doc=900d", "Files/link.doc>../Elsewhere/old.doc",
-                           "Files/dangling.doc>../nowhere", "Elsewhere/2019-01/",
+        << QByteArrayList {"Elsewhere/old.doc=900d",
+                           "Elsewhere/new.doc=1d",
+                           "Files/old-link.doc>../Elsewhere/new.doc=900d",
+                           "Files/new-link.doc>../Elsewhere/old.doc=1d",
+                           "Files/dangling.doc>../nowhere=900d",
+                           "Files/to-folder>../Elsewhere=900d",
+                           "Elsewhere/2019-01/",
                            "FileStorage/File/2019-01>../../Elsewhere/2019-01"}
-        << QByteArrayList {"Files/link.doc"} << QByteArrayList {"FileStorage/File/2019-01"};
+        << QByteArrayList {"Files/old-link.doc", "Files/dangling.doc", "Files/to-folder"}
+        << QByteArrayList {"FileStorage/File/2019-01"};
+    QTest::newRow("flat folder a link")
+        << qint64(365) << QByteArray("v")
+        << QByteArrayList {"Elsewhere/old.mp4=900d", "Video>Elsewhere"} << QByteArrayList {}
+        << QByteArrayList {};
+    QTest::newRow("parent of a flat folder a link")
+        << qint64(365) << QByteArray("p")
+        << QByteArrayList {"Elsewhere/Image/old.jpg=900d", "Image>Elsewhere"} << QByteArrayList {}
+        << QByteArrayList {};
+    QTest::newRow("month-folder root a link")
+        << qint64(365) << QByteArray("c")
+        << QByteArrayList {"Elsewhere/2019-01/", "Elsewhere/2020-04/old.dat=900d",
+                           "FileStorage/Cache>../Elsewhere"}
+        << QByteArrayList {} << QByteArrayList {};
+    QTest::newRow("threshold-month folder a link, a link inside another")
+        << qint64(365) << QByteArray("p")
+        << QByteArrayList {"Elsewhere/2020-04/old.jpg=900d",
+                           "FileStorage/Image/2020-04>../../Elsewhere/2020-04",
+                           "FileStorage/Image/2021-04/in.jpg=900d",
+                           "FileStorage/Image/2021-04/link.jpg>../../../Elsewhere/2020-04/"
+                           "old.jpg=900d",
+                           "FileStorage/Image/2021-04/new-link.jpg>../../../Elsewhere/2020-04/"
+                           "old.jpg=1d"}
+        << QByteArrayList {"FileStorage/Image/2021-04/in.jpg", "FileStorage/Image/2021-04/link.jpg"}
+        << QByteArrayList {};
+    QTest::newRow("links in a loop")
+        << qint64(365) << QByteArray("c")
+        << QByteArrayList {"Attachment>Attachment", "FileStorage/Cache/2020-04>2020-04",
+                           "FileStorage/Cache/2019-01>2019-01"}
+        << QByteArrayList {} << QByteArrayList {"FileStorage/Cache/2019-01"};
 }
 
 void TestExpiredScan::scan()
@@ -380,8 +427,8 @@ void TestExpiredScan::scan()
     QVERIFY(QDir().mkpath(QFile::decodeName(account)));
     build(account, entries, fixedNow);
 
-    PathList fileList;
-    PathList dirList;
+    ItemList fileList;
+    ItemList dirList;
     const ExpiredScan scan(fixedClock(fixedNow));
     scan.get_fileNum(storedAccount, day, flags.contains('c'), flags.contains('f'),
                      flags.contains('p'), flags.contains('v'), fileList, dirList);
@@ -407,11 +454,6 @@ void TestExpiredScan::failure_data()
         << qint64(365) << QByteArray("v") << QByteArrayList {"FileStorage/Video=900d"} << false;
     QTest::newRow("file where a parent folder belongs")
         << qint64(365) << QByteArray("p") << QByteArrayList {"Image=900d"} << false;
-    QTest::newRow("flat folder in a link loop")
-        << qint64(365) << QByteArray("c") << QByteArrayList {"Attachment>Attachment"} << false;
-    QTest::newRow("month folder in a link loop")
-        << qint64(365) << QByteArray("c") << QByteArrayList {"FileStorage/Cache/2020-04>2020-04"}
-        << false;
     QTest::newRow("unreadable flat folder")
         << qint64(365) << QByteArray("f") << QByteArrayList {"Files/a.doc=900d", "Files!"} << true;
     QTest::newRow("unreadable threshold-month folder")
@@ -447,8 +489,8 @@ void TestExpiredScan::failure()
     if (asNobody)
         QVERIFY(chmod(account.constData(), 0755) == 0);
 
-    PathList fileList;
-    PathList dirList;
+    ItemList fileList;
+    ItemList dirList;
     const ExpiredScan scan(fixedClock(fixedNow));
     std::string message;
     if (asNobody && seteuid(65534) != 0)
@@ -485,8 +527,8 @@ void TestExpiredScan::freshClockPerCategory()
         ++readings;
         return Moment {readings == 1 ? lastSecondOfApril : lastSecondOfApril + 2, 0};
     });
-    PathList fileList;
-    PathList dirList;
+    ItemList fileList;
+    ItemList dirList;
     scan.get_fileNum(account.path(), 0, false, true, false, false, fileList, dirList);
     QCOMPARE(readings, 2);
     // April is the current month for the ages but already past for the threshold.
@@ -521,8 +563,8 @@ void TestExpiredScan::wallClockAcrossDaylightSaving()
 
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    PathList fileList;
-    PathList dirList;
+    ItemList fileList;
+    ItemList dirList;
     const ExpiredScan scan(fixedClock(now.toSecsSinceEpoch()));
     scan.get_fileNum(account.path(), 1, false, true, false, false, fileList, dirList);
     qputenv("TZ", "UTC");

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One entry below an account folder: the account folder as the settings name
+// it (native bytes; it may itself be a link), the folder below it as
+// components joined with "/" (empty for the account folder itself), and the
+// entry's name.  Nothing below the account folder is ever reached through a
+// link, so an item is named by these parts rather than by a whole path.
+struct Item
+{
+    std::string_view account;
+    std::string_view folder;
+    std::string_view name;
+
+    // The whole path, joined with the platform's separator.
+    std::string path() const;
+};
+
+// The expired items of one account, in the order the scan found them.  Each
+// folder's path is stored once and each name once, in blocks that never
+// move, so that a million items cost little more than their names.
+class ItemList
+{
+public:
+    explicit ItemList(std::string account = {});
+    ItemList(ItemList &&) noexcept;
+    ItemList &operator=(ItemList &&) noexcept;
+    ~ItemList();
+
+    const std::string &account() const { return m_account; }
+    // For a list made empty: the account folder its items lie in.
+    void setAccount(std::string account) { m_account = std::move(account); }
+
+    // Appends `name` in `folder` (relative to the account, "/" between
+    // components).  Consecutive items of one folder share its stored path.
+    void add(std::string_view folder, std::string_view name);
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    class const_iterator
+    {
+    public:
+        Item operator*() const;
+        const_iterator &operator++();
+        bool operator!=(const const_iterator &other) const { return m_index != other.m_index; }
+        bool operator==(const const_iterator &other) const { return m_index == other.m_index; }
+
+    private:
+        friend class ItemList;
+        const ItemList *m_list = nullptr;
+        std::size_t m_index = 0;
+        std::size_t m_block = 0;
+        std::size_t m_offset = 0;
+        std::size_t m_run = 0;
+    };
+    const_iterator begin() const;
+    const_iterator end() const;
+
+private:
+    // A stretch of consecutive items in one folder.
+    struct Run
+    {
+        std::size_t firstItem;
+        std::uint32_t folder;
+    };
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+    };
+
+    std::string m_account;
+    std::vector<std::string> m_folders;
+    std::vector<Run> m_runs;
+    // Names, each followed by a zero byte (no file name holds one).
+    std::vector<Block> m_blocks;
+    std::size_t m_size = 0;
+};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
@@ -67,6 +68,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             // window stays usable.
             setWarninginfo(QStringLiteral("清理失败，请检查配置文件后重试"));
         }
+        // The run let no user input through, and the window system's layer
+        // keeps what it held back until the event loop is next woken: a close
+        // or a press made during the run would wait for some later event.
+        QAbstractEventDispatcher::instance()->wakeUp();
         return true;
     }
     if (watched == m_config) {

@@ -2,7 +2,10 @@
 
 #include <limits>
 
+#include <QDir>
+
 #include "error.h"
+#include "storedpath.h"
 #include "wholenumber.h"
 
 namespace {
@@ -51,6 +54,12 @@ void CleaningRun::plan(const Document &config)
             const Document &folder = folders.at(i);
             if (!folder.is_string())
                 throw Error("entry " + std::to_string(i) + " of \"data_dir\" is not a string");
+            // A blank or relative entry would be looked up from the file
+            // system's root or the working folder: never an account's folder.
+            if (!QDir::isAbsolutePath(
+                    StoredPath::toNative(QString::fromStdString(folder.get<std::string>()))))
+                throw Error("entry " + std::to_string(i)
+                            + " of \"data_dir\" is not an absolute path");
             const std::optional<qint64> day
                 = WholeNumber::fromJson(member(record, "clean_days", where));
             if (!day)

@@ -1,6 +1,9 @@
 #include "configfile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <QSaveFile>
 
 #include "error.h"
+#include "regularfile.h"
 #include "utf8.h"
 
 namespace {
@@ -47,6 +51,197 @@ std::size_t tooDeepAt(const std::string &bytes)
     }
     return std::string::npos;
 }
+
+// Numbers kept as their own text are binary values of this subtype; nothing
+// else in a parsed document is binary.
+constexpr std::uint64_t numberTextSubtype = 0x6e; // 'n'
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The length of the JSON number at bytes[at], or 0 when none starts there.
+std::size_t numberLength(const std::string &bytes, std::size_t at)
+{
+    const std::size_t start = at;
+    auto digits = [&] {
+        const std::size_t from = at;
+        while (at < bytes.size() && isDigit(bytes[at]))
+            ++at;
+        return at > from;
+    };
+    if (at < bytes.size() && bytes[at] == '-')
+        ++at;
+    if (at < bytes.size() && bytes[at] == '0')
+        ++at;
+    else if (!digits())
+        return 0;
+    if (at < bytes.size() && bytes[at] == '.') {
+        ++at;
+        if (!digits())
+            return 0;
+    }
+    if (at < bytes.size() && (bytes[at] == 'e' || bytes[at] == 'E')) {
+        ++at;
+        if (at < bytes.size() && (bytes[at] == '+' || bytes[at] == '-'))
+            ++at;
+        if (!digits())
+            return 0;
+    }
+    return at - start;
+}
+
+// A number the parser would refuse as too large for a double (1e400, or
+// 400 digits), by its place among all the numbers of the document.
+struct Overflow
+{
+    std::size_t ordinal;
+    std::string text;
+};
+
+// Finds the overflowing numbers outside strings and blanks them out in a
+// copy of `bytes` (a 0 and spaces, so offsets in messages stay true).  Does
+// nothing for malformed input, which the parser refuses anyway.
+std::vector<Overflow> takeOverflows(const std::string &bytes, std::string &blanked)
+{
+    std::vector<Overflow> found;
+    std::size_t ordinal = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && !isDigit(c))
+            continue;
+        const std::size_t length = numberLength(bytes, i);
+        if (length == 0)
+            continue;
+        const std::string text = bytes.substr(i, length);
+        if (!std::isfinite(std::strtod(text.c_str(), nullptr))) {
+            if (found.empty())
+                blanked = bytes;
+            blanked.replace(i, length, "0" + std::string(length - 1, ' '));
+            found.push_back({ordinal, text});
+        }
+        ++ordinal;
+        i += length - 1;
+    }
+    return found;
+}
+
+bool isIntegerText(const std::string &text)
+{
+    return text.find_first_of(".eE") == std::string::npos;
+}
+
+// Builds the document from the parser's events: nlohmann's own builder, but
+// integers beyond 64 bits and overflowing numbers keep their text.
+class Builder : public nlohmann::json_sax<Document>
+{
+public:
+    Builder(std::string where, const std::string &bytes, std::vector<Overflow> overflows)
+        : m_where(std::move(where))
+        , m_bytes(bytes)
+        , m_overflows(std::move(overflows))
+    { }
+
+    Document take() { return std::move(m_root); }
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool value) override { return add(value); }
+    bool number_integer(number_integer_t value) override { return number(value); }
+    bool number_unsigned(number_unsigned_t value) override { return number(value); }
+    bool number_float(number_float_t value, const string_t &text) override
+    {
+        // An integer literal that reaches here did not fit in 64 bits.
+        if (isIntegerText(text)) {
+            ++m_ordinal;
+            return add(ConfigFile::numberFromText(text));
+        }
+        return number(value);
+    }
+    bool string(string_t &value) override { return add(std::move(value)); }
+    bool binary(binary_t &value) override { return add(Document::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return open(Document::object()); }
+    bool key(string_t &name) override
+    {
+        m_key = std::move(name);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Document::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string &,
+                     const nlohmann::detail::exception &e) override
+    {
+        // `position` counts from 1 and points at the last character read.
+        throw Error(m_where + "not valid JSON at "
+                    + placeOf(m_bytes, position > 0 ? position - 1 : 0) + ": " + e.what());
+    }
+
+private:
+    template<typename T>
+    bool number(T value)
+    {
+        const std::size_t ordinal = m_ordinal++;
+        if (m_next < m_overflows.size() && m_overflows[m_next].ordinal == ordinal)
+            return add(ConfigFile::numberFromText(m_overflows[m_next++].text));
+        return add(value);
+    }
+
+    Document *place()
+    {
+        if (m_open.empty())
+            return &m_root;
+        Document &parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.push_back(nullptr);
+            return &parent.back();
+        }
+        // Of two members with the same name the later value counts, at the
+        // first one's place.
+        return &parent[m_key];
+    }
+
+    bool add(Document value)
+    {
+        *place() = std::move(value);
+        return true;
+    }
+
+    bool open(Document container)
+    {
+        Document *at = place();
+        *at = std::move(container);
+        m_open.push_back(at);
+        return true;
+    }
+
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::string m_where;
+    const std::string &m_bytes;
+    std::vector<Overflow> m_overflows;
+    std::size_t m_next = 0; // the next of m_overflows to come
+    std::size_t m_ordinal = 0; // numbers seen so far
+    Document m_root;
+    std::vector<Document *> m_open;
+    std::string m_key;
+};
 
 Document newRecord(const std::string &wechatId, Document cleanDays)
 {
@@ -89,16 +284,16 @@ Document ConfigFile::parse(const std::string &bytes, const QString &origin)
         throw Error(where + "nested more than " + std::to_string(maximumDepth) + " levels deep at "
                     + placeOf(bytes, deep));
 
-    Document document;
+    std::string blanked;
+    std::vector<Overflow> overflows = takeOverflows(bytes, blanked);
+    const std::string &parsed = overflows.empty() ? bytes : blanked;
+    Builder builder(where, bytes, std::move(overflows));
     try {
-        document = Document::parse(bytes);
-    } catch (const Document::parse_error &e) {
-        // e.byte counts from 1 and points at the last character read.
-        throw Error(where + "not valid JSON at " + placeOf(bytes, e.byte > 0 ? e.byte - 1 : 0)
-                    + ": " + e.what());
+        Document::sax_parse(parsed, &builder);
     } catch (const Document::exception &e) {
         throw Error(where + "not valid JSON: " + e.what());
     }
+    Document document = builder.take();
     if (!document.is_object())
         throw Error(where + "holds JSON but not an object");
     return document;
@@ -106,13 +301,7 @@ Document ConfigFile::parse(const std::string &bytes, const QString &origin)
 
 Document ConfigFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return parse(bytes.toStdString(), path);
+    return parse(readRegularFile(path), path);
 }
 
 void ConfigFile::write(const QString &path, const Document &document)
@@ -168,4 +357,18 @@ Document ConfigFile::discoveredRecord(const std::string &wechatId)
 Document ConfigFile::pickedRecord(const std::string &wechatId)
 {
     return newRecord(wechatId, "365");
+}
+
+Document ConfigFile::numberFromText(const std::string &text)
+{
+    return Document::binary(std::vector<std::uint8_t>(text.begin(), text.end()), numberTextSubtype);
+}
+
+std::optional<std::string> ConfigFile::numberText(const Document &value)
+{
+    if (!value.is_binary() || !value.get_binary().has_subtype()
+        || value.get_binary().subtype() != numberTextSubtype)
+        return std::nullopt;
+    const auto &bytes = value.get_binary();
+    return std::string(bytes.begin(), bytes.end());
 }

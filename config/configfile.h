@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,8 +25,9 @@ bool exists(const QString &path);
 // not valid UTF-8, starts with a byte-order mark or is not valid JSON; the
 // message names the file and the place (line and byte offset).  Of two members
 // with the same name the later value counts, at the first one's place.  Also
-// refused: a document that is not an object (every reader needs `users`),
-// one nested more than 1000 levels deep, and numbers too large for a double.
+// refused: a document that is not an object (every reader needs `users`) and
+// one nested more than 1000 levels deep.  Numbers that neither 64 bits nor a
+// finite double hold are kept as their text (see numberText).
 Document read(const QString &path);
 
 // The same over bytes already in memory; `origin` names them in messages.
@@ -36,6 +38,13 @@ Document parse(const std::string &bytes, const QString &origin);
 // its defaults.  Throws Error for what has no such text (a string that is not
 // UTF-8, a number that is not finite).
 std::string writtenForm(const Document &document);
+
+// An integer beyond 64 bits (12345678901234567890123) or a number beyond a
+// double's range (1e400), as read: its JSON text, written back unchanged.
+// Held in the document as a binary value of our own subtype, which nothing
+// else in a parsed document is.  numberText gives nothing for other values.
+Document numberFromText(const std::string &text);
+std::optional<std::string> numberText(const Document &value);
 
 // Replaces the file's whole content with the written form of `document`
 // through a temporary file in the same folder, so a failure at any point

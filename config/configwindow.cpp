@@ -177,13 +177,18 @@ bool ConfigWindow::update_config()
         return true;
 
     const std::string current = m_user->currentText().toStdString();
+    // An age left as shown keeps its stored value, whatever its type: only
+    // typed text goes through the rule, or opening and closing the window
+    // would turn a stored 30.0 or "thirty" into "0", an age limit of 0 days.
     const QString typed = m_days->text();
+    const bool edited = typed != m_shownDays;
     const std::optional<qint64> days = WholeNumber::fromText(typed);
     const std::string storedDays = days && *days >= 0 ? typed.toStdString() : std::string("0");
     for (Document &record : config["users"]) {
         if (record["wechat_id"] != current)
             continue;
-        record["clean_days"] = storedDays;
+        if (edited)
+            record["clean_days"] = storedDays;
         record["is_clean"] = m_isClean->isChecked();
         record["clean_pic"] = m_pictures->isChecked();
         record["clean_file"] = m_files->isChecked();
@@ -288,8 +293,9 @@ void ConfigWindow::showRecord(const Document &record)
             throw Error(std::string("config.json: a shown user lacks ") + key);
     }
     const Document &days = record["clean_days"];
-    m_days->setText(QString::fromStdString(days.is_string() ? days.get<std::string>()
-                                                            : ConfigFile::writtenForm(days)));
+    m_shownDays = QString::fromStdString(days.is_string() ? days.get<std::string>()
+                                                          : ConfigFile::writtenForm(days));
+    m_days->setText(m_shownDays);
     m_isClean->setChecked(isSet(record["is_clean"]));
     m_pictures->setChecked(isSet(record["clean_pic"]));
     m_files->setChecked(isSet(record["clean_file"]));
@@ -307,6 +313,7 @@ void ConfigWindow::forgetAccounts()
     m_user->clear();
     // Nothing can be edited, nor seems set, until a document is on screen again.
     m_days->clear();
+    m_shownDays.clear();
     for (QCheckBox *box : {m_isClean, m_pictures, m_files, m_videos, m_pictureCache})
         box->setChecked(false);
     for (QWidget *widget : std::initializer_list<QWidget *> {m_user, m_days, m_isClean, m_pictures,

@@ -58,6 +58,8 @@ private:
     Document config;
     QStringList version_scan;
     QStringList users_scan;
+    // The age as showRecord put it on screen, to tell an edit from none.
+    QString m_shownDays;
 
     QComboBox *m_user = nullptr;
     QLineEdit *m_days = nullptr;

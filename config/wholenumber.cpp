@@ -88,6 +88,13 @@ std::optional<qint64> WholeNumber::fromJson(const Document &value)
     }
     case Document::value_t::boolean:
         return value.get<bool>() ? 1 : 0;
+    case Document::value_t::binary: {
+        // Kept as text because no 64-bit integer holds it: an end of the range.
+        const auto text = ConfigFile::numberText(value);
+        if (!text)
+            return std::nullopt;
+        return text->front() == '-' ? smallest : largest;
+    }
     case Document::value_t::string:
         return fromText(QString::fromStdString(value.get_ref<const std::string &>()));
     default:

@@ -167,6 +167,11 @@ void appendValue(std::string &out, const Document &value)
         break;
     }
     case Document::value_t::binary:
+        if (const auto text = ConfigFile::numberText(value)) {
+            out += *text;
+            break;
+        }
+        throw Error(std::string("cannot write a value that JSON has no text for"));
     case Document::value_t::discarded:
         throw Error(std::string("cannot write a value that JSON has no text for"));
     }

@@ -268,6 +268,16 @@ void TestCleaningRun::plan_data()
         << QByteArray("{\"data_dir\": [\"@0\"], \"users\": [{\"is_clean\": true, "
                       "\"clean_days\": 1}]}")
         << true << QString() << 0 << 0;
+    // The first account has work: nothing of it may move either.
+    QTest::newRow("blank data_dir entry")
+        << document(2, {on, on}).replace("\"@1\"", "\"\"") << true << QString() << 0 << 0;
+    QTest::newRow("data_dir entry of spaces")
+        << document(2, {on, on}).replace("\"@1\"", "\"   \"") << true << QString() << 0 << 0;
+    QTest::newRow("relative data_dir entry")
+        << document(2, {on, on}).replace("\"@1\"", "\"acct1\"") << true << QString() << 0 << 0;
+    QTest::newRow("number beyond a double in an unknown member")
+        << document(1, {on}).replace("{\"wechat_id\"", "{\"n\": -1e400, \"wechat_id\"") << false
+        << QStringLiteral("0") << 1 << 1;
     QTest::newRow("record not an object")
         << QByteArray("{\"data_dir\": [], \"users\": [1]}") << true << QString() << 0 << 0;
 }
@@ -290,7 +300,7 @@ void TestCleaningRun::plan()
         json.replace("@" + QByteArray::number(i), QFile::encodeName(account));
         accounts << account;
     }
-    const Document config = Document::parse(json.toStdString());
+    const Document config = ConfigFile::parse(json.toStdString(), QStringLiteral("test"));
 
     CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
     if (fails) {

@@ -27,7 +27,7 @@ fi
 
 target=$build/fuzz_config
 inputs=("$here/fuzz_config.cpp" "$sources"/configfile.* "$sources"/writtenform.cpp
-        "$sources"/wholenumber.* "$sources"/utf8.* "$sources"/error.h)
+        "$sources"/wholenumber.* "$sources"/utf8.* "$sources"/regularfile* "$sources"/error.h)
 stale=0
 for f in "${inputs[@]}"; do
     [[ -e "$target" && ! "$f" -nt "$target" ]] || stale=1
@@ -41,7 +41,7 @@ if ((stale)); then
     # One compiler per source: the JSON header makes each of them slow.
     objects=()
     pids=()
-    for source in "$here/fuzz_config.cpp" "$sources"/{configfile,writtenform,wholenumber,utf8}.cpp; do
+    for source in "$here/fuzz_config.cpp" "$sources"/{configfile,writtenform,wholenumber,utf8,regularfile_posix}.cpp; do
         object=$build/$(basename "$source" .cpp).o
         clang++ "${flags[@]}" "${qt_flags[@]}" -c "$source" -o "$object" &
         pids+=($!)

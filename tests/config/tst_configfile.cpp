@@ -1,7 +1,12 @@
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QtTest>
 
@@ -82,6 +87,8 @@ private Q_SLOTS:
     void readRefuses_data();
     void readRefuses();
     void readMissingFile();
+    void readRefusesNonRegular_data();
+    void readRefusesNonRegular();
     void writeReplacesWholeContent();
     void nonAsciiRoundTrip();
     void mixedAges();
@@ -192,9 +199,16 @@ void TestConfigFile::read_data()
         << QByteArray(R"({"clean_days": 365.5})") << QByteArray(R"({"clean_days": 365.5})");
     QTest::newRow("exponent reads as float")
         << QByteArray(R"({"n": 1E5})") << QByteArray(R"({"n": 100000.0})");
-    QTest::newRow("integer beyond 64 bits reads as float")
-        << QByteArray(R"({"n": 123456789012345678901234567890})")
-        << QByteArray(R"({"n": 1.2345678901234568e+29})");
+    QTest::newRow("integers beyond 64 bits digit for digit")
+        << QByteArray(R"({"n": [123456789012345678901234567890, -9223372036854775809, )"
+                      R"(18446744073709551616, 18446744073709551615]})")
+        << QByteArray(R"({"n": [123456789012345678901234567890, -9223372036854775809, )"
+                      R"(18446744073709551616, 18446744073709551615]})");
+    QTest::newRow("numbers beyond a double as written")
+        << QByteArray("{\"a\": 1e400, \"b\": [-2.5E+999,\n" + QByteArray(400, '9') + "]}")
+        << QByteArray("{\"a\": 1e400, \"b\": [-2.5E+999, " + QByteArray(400, '9') + "]}");
+    QTest::newRow("tiny number reads as zero")
+        << QByteArray(R"({"n": 1e-400})") << QByteArray(R"({"n": 0.0})");
     QTest::newRow("byte-order mark later in a string")
         << QByteArray("{\"a\": \"\xEF\xBB\xBF\"}") << QByteArray(R"({"a": "\ufeff"})");
 }
@@ -244,8 +258,10 @@ void TestConfigFile::readRefuses_data()
     QTest::newRow("lone surrogate escape")
         << QByteArray(R"({"a": "\ud800"})") << QStringLiteral("not valid JSON");
     QTest::newRow("NaN literal") << QByteArray("{\"a\": NaN}") << QStringLiteral("not valid JSON");
-    QTest::newRow("number too large for a double")
-        << QByteArray("{\"a\": 1e400}") << QStringLiteral("not valid JSON");
+    QTest::newRow("number beyond a double, then an error")
+        << QByteArray("{\"a\": 1e400,\n\"b\" 2}") << QStringLiteral("not valid JSON at line 2");
+    QTest::newRow("malformed number")
+        << QByteArray("{\"a\": 1e400e}") << QStringLiteral("not valid JSON");
     QTest::newRow("array document") << QByteArray("[]") << QStringLiteral("not an object");
     QTest::newRow("nested too deep") << QByteArray(1001, '[') + QByteArray(1001, ']')
                                      << QStringLiteral("nested more than 1000 levels");
@@ -273,6 +289,45 @@ void TestConfigFile::readMissingFile()
     QTemporaryDir dir;
     QVERIFY_EXCEPTION_THROWN(ConfigFile::read(dir.filePath(QStringLiteral("config.json"))), Error);
     QVERIFY_EXCEPTION_THROWN(ConfigFile::read(dir.path()), Error); // a folder
+}
+
+void TestConfigFile::readRefusesNonRegular_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("link to a FIFO") << true;
+}
+
+// Opening a FIFO for reading waits for a writer: the read must refuse it at
+// once instead.
+void TestConfigFile::readRefusesNonRegular()
+{
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString path = fifo;
+    if (throughLink) {
+        path = dir.filePath(QStringLiteral("config.json"));
+        QVERIFY(QFile::link(fifo, path));
+    }
+
+    auto reading = std::async(std::launch::async, [path]() -> QString {
+        try {
+            ConfigFile::read(path);
+            return QStringLiteral("accepted");
+        } catch (const Error &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked reader go before failing.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        ::close(writer);
+        QFAIL("reading a FIFO blocked");
+    }
+    const QString message = reading.get();
+    QVERIFY2(message.contains(QStringLiteral("not a regular file")), qPrintable(message));
 }
 
 void TestConfigFile::writeReplacesWholeContent()

@@ -18,6 +18,12 @@ QString fromUcs4(std::initializer_list<uint> codePoints)
     return QString::fromUcs4(list.constData(), list.size());
 }
 
+// A number as the reader gives it.
+Document asRead(const char *number)
+{
+    return ConfigFile::parse(std::string("{\"n\": ") + number + "}", QStringLiteral("test"))["n"];
+}
+
 } // namespace
 
 class TestWholeNumber : public QObject
@@ -165,8 +171,10 @@ void TestWholeNumber::fromJson_data()
     whole("negative infinity", Document(-std::numeric_limits<double>::infinity()), smallest);
     whole("largest unsigned", Document(std::numeric_limits<quint64>::max()), largest);
     whole("unsigned just past", Document(quint64(9223372036854775808ULL)), largest);
-    whole("integer beyond 64 bits as read", Document::parse("123456789012345678901234567890"),
-          largest);
+    whole("integer beyond 64 bits as read", asRead("123456789012345678901234567890"), largest);
+    whole("negative integer beyond 64 bits", asRead("-9223372036854775809"), smallest);
+    whole("beyond a double as read", asRead("1e400"), largest);
+    whole("negative beyond a double", asRead("-1E+400"), smallest);
     whole("true", Document(true), 1);
     whole("false", Document(false), 0);
     whole("string", Document(" +030 "), 30);
@@ -216,6 +224,7 @@ void TestWholeNumber::truth_data()
     QTest::newRow("empty object") << Document::object() << false;
     QTest::newRow("object") << Document::object({{"a", 0}}) << true;
     QTest::newRow("null") << Document(nullptr) << false;
+    QTest::newRow("integer beyond 64 bits") << asRead("-123456789012345678901234567890") << true;
 }
 
 void TestWholeNumber::truth()

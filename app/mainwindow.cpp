@@ -7,9 +7,11 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 
+#include "accessibility.h"
 #include "configfile.h"
 #include "configwindow.h"
 #include "error.h"
@@ -40,19 +42,50 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
 
 void MainWindow::_eventfilter()
 {
-    m_close = formWidget<QWidget>(QStringLiteral("lab_close"));
-    m_clean = formWidget<QWidget>(QStringLiteral("lab_clean"));
-    m_config = formWidget<QWidget>(QStringLiteral("lab_config"));
-    m_close->installEventFilter(this);
-    m_clean->installEventFilter(this);
-    m_config->installEventFilter(this);
+    auto *close = formWidget<QWidget>(QStringLiteral("lab_close"));
+    auto *clean = formWidget<QWidget>(QStringLiteral("lab_clean"));
+    auto *config = formWidget<QWidget>(QStringLiteral("lab_config"));
+    m_close = close;
+    m_clean = clean;
+    m_config = config;
+    for (QWidget *control : {close, clean, config}) {
+        control->installEventFilter(this);
+        // Reached by Tab, in the form's order, but not taken by a click, so
+        // that the focus frame shows only for those who use the keyboard.
+        control->setFocusPolicy(Qt::TabFocus);
+        if (auto *label = qobject_cast<QLabel *>(control))
+            Accessibility::makeButton(label);
+    }
+    // Enter at once starts the window's main task, not its close.
+    clean->setFocus(Qt::OtherFocusReason);
 }
+
+namespace {
+
+// A click of any button, or Enter or Space on the focused label; a held key
+// repeats, and must not start a second run.
+bool isPress(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (key->isAutoRepeat()
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+        || key->key() == Qt::Key_Space;
+}
+
+} // namespace
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // Presses only, of any button.  The second press of a double-click comes
-    // as a double-click event and is left alone, so it counts once.
-    if (event->type() != QEvent::MouseButtonPress)
+    // Presses only, of any button or key that presses.  The second press of a
+    // double-click comes as a double-click event and is left alone, so it
+    // counts once.
+    if (!isPress(event))
         return false;
 
     if (watched == m_close) {

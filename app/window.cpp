@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "accessibility.h"
 #include "error.h"
 
 namespace {
@@ -104,6 +105,7 @@ void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
     m_info = findChild<QLabel *>(QStringLiteral("lab_info"));
     if (!m_info)
         throw Error(QStringLiteral("form %1: lab_info is not a label").arg(path));
+    Accessibility::makeStatusLine(m_info);
 }
 
 void Window::_frame()
@@ -161,7 +163,12 @@ void Window::setSuccessinfo(const QString &text)
 void Window::setInfo(const QString &styleSheet, const QString &text)
 {
     m_info->setStyleSheet(styleSheet);
+    // The label announces a change of its text itself; a message repeated
+    // (a second failed clean) must be heard too.
+    const bool repeated = m_info->text() == text;
     m_info->setText(text);
+    if (repeated)
+        Accessibility::announce(m_info);
 }
 
 void Window::mousePressEvent(QMouseEvent *event)

@@ -16,6 +16,7 @@
 #include "mainwindow.h"
 #include "programfolder.h"
 #include "statusstyles.h"
+#include "toplevels.h"
 
 namespace {
 
@@ -59,25 +60,11 @@ void moveBy(MainWindow &window, QWidget *pressed, const QPoint &by)
     QApplication::sendEvent(&window, &move);
 }
 
-QList<QWidget *> visibleWindows()
-{
-    QList<QWidget *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible())
-            windows.append(widget);
-    }
-    return windows;
-}
-
 // Settings windows opened by a test close (and free themselves) before the
 // next one starts.
 void closeSettingsWindows(const MainWindow &main)
 {
-    for (QWidget *widget : visibleWindows()) {
-        if (widget != &main)
-            widget->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeWindowsBut(&main);
 }
 
 } // namespace

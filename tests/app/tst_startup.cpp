@@ -1,9 +1,10 @@
 // Start-up and the end of the process, in child processes: the program with
 // a form that cannot serve, and a main window closed by the window system or
-// through its close label.
+// through its close label (by mouse, key or a screen reader's press).
 
 #include <cstdio>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -69,6 +70,15 @@ int runChild(const QString &how, const QString &programFolder)
         // What a close request of the window system turns into.
         QCloseEvent close;
         QApplication::sendEvent(window.windowHandle(), &close);
+    } else if (how == QLatin1String("key")) {
+        QTest::keyClick(window.findChild<QWidget *>(QStringLiteral("lab_close")), Qt::Key_Return);
+    } else if (how == QLatin1String("action")) {
+        // What a screen reader's press does.
+        QAccessibleInterface *close = QAccessible::queryAccessibleInterface(
+            window.findChild<QWidget *>(QStringLiteral("lab_close")));
+        if (!close || !close->actionInterface())
+            return 6;
+        close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
         QTest::mousePress(window.findChild<QWidget *>(QStringLiteral("lab_close")),
                           Qt::RightButton);
@@ -93,6 +103,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fades");
         QTest::newRow("window system") << QStringLiteral("system") << false;
         QTest::newRow("close label, right button") << QStringLiteral("label") << true;
+        QTest::newRow("close label, Return key") << QStringLiteral("key") << true;
+        QTest::newRow("close label, press action") << QStringLiteral("action") << true;
     }
 
     void close()

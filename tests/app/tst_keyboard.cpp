@@ -1,0 +1,364 @@
+// Keyboard and screen readers on both windows: Tab reaches every control in
+// reading order and the focus shows; Enter and Space act as a click does on
+// the main window's labels; Qt's accessibility tree names every control and
+// announces each status message.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QtTest>
+
+#include "configwindow.h"
+#include "mainwindow.h"
+#include "programfolder.h"
+#include "toplevels.h"
+
+namespace {
+
+const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
+const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
+
+const QByteArray oneAccount
+    = R"({"data_dir": ["C:\\d\\alice"], "users": [{"wechat_id": "alice", "clean_days": 365, )"
+      R"("is_clean": false, "clean_pic_cache": true, "clean_file": false, "clean_pic": true, )"
+      R"("clean_video": true, "is_timer": true, "timer": "0h"}]})";
+
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("(none)");
+}
+
+// Status-line announcements: the name each NameChanged event carried.
+QStringList announced;
+
+void recordUpdate(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::NameChanged
+        && event->object()->objectName() == QLatin1String("lab_info"))
+        announced << event->accessibleInterface()->text(QAccessible::Name);
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(icons);
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("WINEPREFIX", (m_home.path() + QStringLiteral("/wine")).toUtf8());
+    }
+
+    void cleanup() { closeWindowsBut(nullptr); }
+
+    // From the control focused at opening, Tab walks every control in
+    // reading order and comes back; Shift+Tab walks back.
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("main window")
+            << false
+            << QStringList {QStringLiteral("lab_clean"), QStringLiteral("lab_config"),
+                            QStringLiteral("lab_close")};
+        QTest::newRow("settings window")
+            << true
+            << QStringList {QStringLiteral("combo_user"),      QStringLiteral("check_is_clean"),
+                            QStringLiteral("line_gobackdays"), QStringLiteral("check_picdown"),
+                            QStringLiteral("check_files"),     QStringLiteral("check_video"),
+                            QStringLiteral("check_picscache"), QStringLiteral("btn_file"),
+                            QStringLiteral("btn_close")};
+    }
+
+    void tabOrder()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QStringList, order);
+
+        std::unique_ptr<Window> window = open(settings);
+        QVERIFY(activate(window.get()));
+        QStringList forward {focusName()};
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << focusName();
+        }
+        QCOMPARE(forward, order + QStringList {order.first()});
+
+        QStringList backward;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            backward << focusName();
+        }
+        QStringList reversed(order.rbegin(), order.rend());
+        QCOMPARE(backward, reversed);
+    }
+
+    // A control with the keyboard focus looks different from one without.
+    void focusIsDrawn_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"lab_close", "lab_clean", "lab_config"})
+            QTest::newRow(name) << false << QString::fromLatin1(name);
+        for (const char *name : {"combo_user", "line_gobackdays", "check_is_clean", "check_picdown",
+                                 "btn_file", "btn_close"})
+            QTest::newRow(name) << true << QString::fromLatin1(name);
+    }
+
+    void focusIsDrawn()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QString, control);
+
+        std::unique_ptr<Window> window = open(settings);
+        QVERIFY(activate(window.get()));
+        auto *widget = window->findChild<QWidget *>(control);
+        // The focus on another control first.
+        const QString park = QLatin1String(settings ? "btn_file" : "lab_config");
+        const QString other = control == park ? QStringLiteral("check_is_clean") : park;
+        window
+            ->findChild<QWidget *>(
+                control == QLatin1String("lab_config") ? QStringLiteral("lab_clean") : other)
+            ->setFocus(Qt::TabFocusReason);
+        QVERIFY(!widget->hasFocus());
+        const QImage without = widget->grab().toImage();
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        const QImage with = widget->grab().toImage();
+        QVERIFY2(with != without, "the focus is not drawn");
+    }
+
+    // Enter, the keypad's Enter and Space act on the focused label as a
+    // click does; held-down repeats and other keys do nothing.
+    void keysPress_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<bool>("acts");
+        const int none = Qt::NoModifier;
+        for (const char *label : {"lab_clean", "lab_config"}) {
+            const QString name = QString::fromLatin1(label);
+            QTest::addRow("%s Return", label)
+                << name << int(Qt::Key_Return) << none << false << true;
+            QTest::addRow("%s Enter", label)
+                << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true;
+            QTest::addRow("%s Space", label) << name << int(Qt::Key_Space) << none << false << true;
+            QTest::addRow("%s Shift+Space", label)
+                << name << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << true;
+            QTest::addRow("%s repeated Space", label)
+                << name << int(Qt::Key_Space) << none << true << false;
+            QTest::addRow("%s Ctrl+Return", label)
+                << name << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+            QTest::addRow("%s A", label) << name << int(Qt::Key_A) << none << false << false;
+        }
+    }
+
+    void keysPress()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(bool, acts);
+
+        ProgramFolder folder;
+        MainWindow window(folder.path());
+        QVERIFY(activate(&window));
+        auto *target = window.findChild<QWidget *>(label);
+        target->setFocus(Qt::TabFocusReason);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(),
+                        autoRepeat);
+        QApplication::sendEvent(target, &press);
+
+        if (label == QLatin1String("lab_clean")) {
+            QCOMPARE(info(window)->text(), acts ? cleanFailed : missingConfig);
+        } else {
+            QCOMPARE(visibleWindows().size(), acts ? 2 : 1);
+            QCOMPARE(info(window)->text(), missingConfig);
+        }
+        closeWindowsBut(&window);
+    }
+
+    // Role and name of every control, as a screen reader reads them.
+    void rolesAndNames_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("lab_close") << false << QStringLiteral("lab_close")
+                                   << int(QAccessible::Button) << QStringLiteral("退出");
+        QTest::newRow("lab_clean") << false << QStringLiteral("lab_clean")
+                                   << int(QAccessible::Button) << QStringLiteral("开始清理");
+        QTest::newRow("lab_config") << false << QStringLiteral("lab_config")
+                                    << int(QAccessible::Button) << QStringLiteral("设置");
+        QTest::newRow("main lab_info")
+            << false << QStringLiteral("lab_info") << int(QAccessible::StatusBar) << missingConfig;
+        QTest::newRow("bar_progress") << false << QStringLiteral("bar_progress")
+                                      << int(QAccessible::ProgressBar) << QString();
+        // A chooser is named by what it shows; its caption comes through
+        // the label relation (below).
+        QTest::newRow("combo_user") << true << QStringLiteral("combo_user")
+                                    << int(QAccessible::ComboBox) << QStringLiteral("alice");
+        QTest::newRow("line_gobackdays")
+            << true << QStringLiteral("line_gobackdays") << int(QAccessible::EditableText)
+            << QStringLiteral("保留天数");
+        QTest::newRow("check_is_clean") << true << QStringLiteral("check_is_clean")
+                                        << int(QAccessible::CheckBox) << QStringLiteral("参与清理");
+        QTest::newRow("check_picscache")
+            << true << QStringLiteral("check_picscache") << int(QAccessible::CheckBox)
+            << QStringLiteral("图片缓存");
+        QTest::newRow("btn_file") << true << QStringLiteral("btn_file") << int(QAccessible::Button)
+                                  << QStringLiteral("选择文件夹");
+        QTest::newRow("settings lab_info")
+            << true << QStringLiteral("lab_info") << int(QAccessible::StatusBar)
+            << QStringLiteral("加载配置文件成功");
+    }
+
+    void rolesAndNames()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+
+        std::unique_ptr<Window> window = open(settings);
+        QAccessibleInterface *iface
+            = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(control));
+        QVERIFY(iface);
+        QCOMPARE(int(iface->role()), role);
+        if (!name.isEmpty())
+            QCOMPARE(iface->text(QAccessible::Name), name);
+    }
+
+    // The captions beside the chooser and the age field label them.
+    void captionsLabel_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("combo_user") << QStringLiteral("combo_user") << QStringLiteral("账号");
+        QTest::newRow("line_gobackdays")
+            << QStringLiteral("line_gobackdays") << QStringLiteral("保留天数");
+    }
+
+    void captionsLabel()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, caption);
+
+        std::unique_ptr<Window> window = open(true);
+        QAccessibleInterface *iface
+            = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(control));
+        QStringList labels;
+        for (const auto &relation : iface->relations(QAccessible::Label))
+            labels << relation.first->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList {caption});
+    }
+
+    // Whatever can take the focus has a name to be read by.
+    void everyFocusableControlNamed_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::newRow("main window") << false;
+        QTest::newRow("settings window") << true;
+    }
+
+    void everyFocusableControlNamed()
+    {
+        QFETCH(bool, settings);
+
+        std::unique_ptr<Window> window = open(settings);
+        int focusable = 0;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(window.get()))
+                continue;
+            ++focusable;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(!iface->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(focusable >= 3);
+    }
+
+    // The press action does what a click does: a clean press, a settings
+    // window.
+    void pressAction()
+    {
+        ProgramFolder folder;
+        MainWindow window(folder.path());
+        for (const char *name : {"lab_clean", "lab_config"}) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(
+                window.findChild<QWidget *>(QString::fromLatin1(name)));
+            QVERIFY(iface->actionInterface());
+            QVERIFY(iface->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::pressAction()));
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_COMPARE(info(window)->text(), cleanFailed);
+        QTRY_COMPARE(visibleWindows().size(), 2);
+        closeWindowsBut(&window);
+    }
+
+    // Each message is announced once, a repeated one too.  Needs a running
+    // accessibility bus (with-atspi.sh); offscreen there is none.
+    void statusAnnounced()
+    {
+        if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000))
+            QSKIP("no accessibility bridge is active on this platform");
+        const auto previous = QAccessible::installUpdateHandler(recordUpdate);
+        {
+            ProgramFolder folder;
+            MainWindow window(folder.path());
+            announced.clear();
+            auto *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
+            QTest::keyClick(clean, Qt::Key_Space);
+            QTest::keyClick(clean, Qt::Key_Space);
+            window.setWarninginfo(cleanFailed);
+        }
+        QAccessible::installUpdateHandler(previous);
+        const QString running = QStringLiteral("正在清理中...");
+        QCOMPARE(announced, QStringList({running, cleanFailed, running, cleanFailed, cleanFailed}));
+    }
+
+private:
+    static QLabel *info(const Window &window)
+    {
+        return window.findChild<QLabel *>(QStringLiteral("lab_info"));
+    }
+
+    std::unique_ptr<Window> open(bool settings)
+    {
+        if (!settings)
+            return std::make_unique<MainWindow>(m_folder.path());
+        QFile file(m_folder.path() + QStringLiteral("/config.json"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(oneAccount) < 0)
+            return nullptr;
+        file.close();
+        auto window = std::make_unique<ConfigWindow>(m_folder.path());
+        QFile::remove(file.fileName());
+        return window;
+    }
+
+    QTemporaryDir m_home;
+    ProgramFolder m_folder;
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"

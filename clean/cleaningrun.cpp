@@ -85,6 +85,15 @@ void CleaningRun::plan(const Document &config)
 
 void CleaningRun::run()
 {
-    for (const std::unique_ptr<multiDeleteThread> &worker : m_workers)
+    for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {
+        if (m_record) {
+            worker->setMoveObserver([this](const Item &item, bool folder, const Trashed &where) {
+                // A recycle bin that does not say where the item went leaves
+                // nothing to put back by.
+                if (!where.file.empty())
+                    m_record->append({folder, std::string(item.account), item.path(), where.file});
+            });
+        }
         worker->run();
+    }
 }

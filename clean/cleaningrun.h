@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "cleanrecord.h"
 #include "configfile.h"
 #include "expiredscan.h"
 #include "multideletethread.h"
@@ -31,6 +32,11 @@ public:
     // delete_process_signal before run().
     const std::vector<std::unique_ptr<multiDeleteThread>> &workers() const { return m_workers; }
 
+    // Where run() notes every item it moves; null (the default) keeps no
+    // record.  An item that cannot be noted stops its worker, so nothing
+    // moves that an undo would not know of.
+    void setRecord(CleanRecord::Writer *record) { m_record = record; }
+
     // Runs every worker to its end, one after another.  A worker that fails
     // stops only itself.
     void run();
@@ -43,6 +49,7 @@ private:
     RecycleBin m_recycleBin;
     SharedCount m_count;
     std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
+    CleanRecord::Writer *m_record = nullptr;
     int m_totalFiles = 0;
     int m_totalDirs = 0;
 };

@@ -46,9 +46,9 @@ void multiDeleteThread::run()
 {
     try {
         for (const Item &item : fileList)
-            moveOne(item);
+            moveOne(item, false);
         for (const Item &item : dirList)
-            moveOne(item);
+            moveOne(item, true);
         writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
         writeLine(error.what());
@@ -57,9 +57,11 @@ void multiDeleteThread::run()
     }
 }
 
-void multiDeleteThread::moveOne(const Item &item)
+void multiDeleteThread::moveOne(const Item &item, bool folder)
 {
-    m_recycleBin.moveToTrash(item);
+    const Trashed where = m_recycleBin.moveToTrash(item);
+    if (m_moved)
+        m_moved(item, folder, where);
     QMutexLocker locker(&mutex());
     const int count = ++(*share_thread_arr)[0];
     Q_EMIT delete_process_signal(count);

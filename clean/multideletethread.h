@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QThread>
@@ -9,6 +10,7 @@
 
 class QMutex;
 class RecycleBin;
+struct Trashed;
 
 // The running count of items moved in one cleaning run; every worker of the
 // run holds the same one-element array.
@@ -36,6 +38,11 @@ public:
     // its new value.
     static QMutex &mutex();
 
+    // Told of each item right after it moved, before it is counted; what it
+    // throws ends the worker as a refused move would.
+    using MoveObserver = std::function<void(const Item &item, bool folder, const Trashed &where)>;
+    void setMoveObserver(MoveObserver observer) { m_moved = std::move(observer); }
+
     const ItemList &files() const { return fileList; }
     const ItemList &folders() const { return dirList; }
 
@@ -44,10 +51,11 @@ Q_SIGNALS:
     void delete_process_signal(int count);
 
 private:
-    void moveOne(const Item &item);
+    void moveOne(const Item &item, bool folder);
 
     ItemList fileList;
     ItemList dirList;
     SharedCount share_thread_arr;
     RecycleBin &m_recycleBin;
+    MoveObserver m_moved;
 };

@@ -1,0 +1,257 @@
+#include "cleanrecord.h"
+
+#include <cstdint>
+#include <optional>
+
+#include <QFile>
+#include <QSaveFile>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "error.h"
+
+namespace {
+
+const char *const fileName = "/last-clean.record";
+const std::string magic = "chatsweep-clean-record 1";
+// Synced to the disk every so many lines: a kill loses nothing written, and
+// a power cut at most the lines since the last sync.
+constexpr int linesPerSync = 32;
+
+std::uint32_t crc32(const std::string &text)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : text) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string hex8(std::uint32_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[std::size_t(i)] = digits[value & 0xf];
+    return text;
+}
+
+// Every byte outside printable ASCII, the blank and "%" become %XX, so a
+// field holds no blank and no line break and any name survives.
+std::string encoded(const std::string &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        if (c > 0x20 && c < 0x7f && c != '%') {
+            text += char(c);
+        } else {
+            text += '%';
+            text += digits[c >> 4];
+            text += digits[c & 0xf];
+        }
+    }
+    return text;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> decoded(const std::string &text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    return bytes;
+}
+
+std::string withChecksum(const std::string &body)
+{
+    return hex8(crc32(body)) + ' ' + body;
+}
+
+// The body of a line whose checksum holds, or nothing.
+std::optional<std::string> checkedBody(const std::string &line)
+{
+    if (line.size() < 9 || line[8] != ' ')
+        return std::nullopt;
+    const std::string body = line.substr(9);
+    if (line.compare(0, 8, hex8(crc32(body))) != 0)
+        return std::nullopt;
+    return body;
+}
+
+std::vector<std::string> fields(const std::string &body)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = body.find(' ', start);
+        result.push_back(body.substr(start, end - start));
+        if (end == std::string::npos)
+            return result;
+        start = end + 1;
+    }
+}
+
+std::optional<CleanRecord::Entry> entryOf(const std::string &body)
+{
+    const std::vector<std::string> parts = fields(body);
+    if (parts.size() != 4 || (parts[0] != "F" && parts[0] != "D"))
+        return std::nullopt;
+    const std::optional<std::string> root = decoded(parts[1]);
+    const std::optional<std::string> original = decoded(parts[2]);
+    const std::optional<std::string> location = decoded(parts[3]);
+    if (!root || !original || !location || original->empty() || location->empty())
+        return std::nullopt;
+    CleanRecord::Entry entry;
+    entry.folder = parts[0] == "D";
+    entry.root = *root;
+    entry.original = *original;
+    entry.location = *location;
+    return entry;
+}
+
+void sync(QFile &file)
+{
+    file.flush();
+#ifdef _WIN32
+    _commit(file.handle());
+#else
+    fdatasync(file.handle());
+#endif
+}
+
+} // namespace
+
+namespace CleanRecord {
+
+QString pathIn(const QString &workingDir)
+{
+    return workingDir + QLatin1String(fileName);
+}
+
+std::string headerLine()
+{
+    return withChecksum(magic);
+}
+
+std::string lineFor(const Entry &entry)
+{
+    return withChecksum(std::string(entry.folder ? "D " : "F ") + encoded(entry.root) + ' '
+                        + encoded(entry.original) + ' ' + encoded(entry.location));
+}
+
+std::vector<Entry> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+
+    std::vector<Entry> entries;
+    bool headerSeen = false;
+    int start = 0;
+    for (;;) {
+        const int end = bytes.indexOf('\n', start);
+        if (end < 0)
+            break; // a last line without its line break is torn
+        const std::string line(bytes.constData() + start, std::size_t(end - start));
+        start = end + 1;
+        const std::optional<std::string> body = checkedBody(line);
+        if (!headerSeen) {
+            if (!body || *body != magic)
+                return {};
+            headerSeen = true;
+            continue;
+        }
+        if (!body)
+            continue;
+        if (std::optional<Entry> entry = entryOf(*body))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+bool remove(const QString &path)
+{
+    return QFile::remove(path) || !QFile::exists(path);
+}
+
+Writer::Writer(const QString &path)
+    : m_path(path)
+{ }
+
+Writer::~Writer()
+{
+    finish();
+}
+
+void Writer::append(const Entry &entry)
+{
+    if (!m_file) {
+        // The first line replaces the old record whole, never leaving a mix
+        // of two cleans.
+        QSaveFile start(m_path);
+        const std::string header = headerLine() + '\n';
+        if (!start.open(QIODevice::WriteOnly)
+            || start.write(header.data(), qint64(header.size())) != qint64(header.size())
+            || !start.commit())
+            throw Error(QStringLiteral("cannot start %1: %2").arg(m_path, start.errorString()));
+        auto file = std::make_unique<QFile>(m_path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            throw Error(QStringLiteral("cannot open %1: %2").arg(m_path, file->errorString()));
+        m_file = std::move(file);
+    }
+    // One write of a whole line: a kill comes before or after it.
+    const std::string line = lineFor(entry) + '\n';
+    if (m_file->write(line.data(), qint64(line.size())) != qint64(line.size()))
+        throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, m_file->errorString()));
+    if (++m_sinceSync >= linesPerSync) {
+        sync(*m_file);
+        m_sinceSync = 0;
+    }
+}
+
+void Writer::finish()
+{
+    if (!m_file)
+        return;
+    sync(*m_file);
+    m_file->close();
+    m_file.reset();
+}
+
+} // namespace CleanRecord

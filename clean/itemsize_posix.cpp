@@ -1,0 +1,111 @@
+#include "itemsize.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "error.h"
+
+namespace {
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+} // namespace
+
+struct ItemSize::Private
+{
+    std::function<void()> checkpoint;
+    unsigned sinceCheckpoint = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
+
+    quint64 counted(const struct stat &st)
+    {
+        if (checkpoint && ++sinceCheckpoint % 256 == 0)
+            checkpoint();
+        if (st.st_nlink > 1 && !S_ISDIR(st.st_mode) && !seen.emplace(st.st_dev, st.st_ino).second)
+            return 0;
+        return S_ISDIR(st.st_mode) ? 0 : quint64(st.st_size);
+    }
+
+    // The folder open at `fd` (taken over), relative to nothing: every entry
+    // is looked at through it, so a folder swapped for a link meanwhile is
+    // never entered.
+    quint64 folder(int fd, const std::string &where)
+    {
+        std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+        if (!dir) {
+            const int error = errno;
+            close(fd);
+            throw Error("cannot list " + where + ": " + std::strerror(error));
+        }
+        quint64 total = 0;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = readdir(dir.get());
+            if (!entry) {
+                if (errno != 0)
+                    throw Error("cannot list " + where + ": " + std::strerror(errno));
+                return total;
+            }
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            struct stat st;
+            if (fstatat(dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                throw Error("cannot read the status of " + where + "/" + name + ": "
+                            + std::strerror(errno));
+            }
+            total += counted(st);
+            if (S_ISDIR(st.st_mode)) {
+                const int child = openat(dirfd(dir.get()), name,
+                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0) {
+                    if (errno == ENOENT)
+                        continue;
+                    throw Error("cannot open " + where + "/" + name + ": " + std::strerror(errno));
+                }
+                total += folder(child, where + "/" + name);
+            }
+        }
+    }
+};
+
+ItemSize::ItemSize(std::function<void()> checkpoint)
+    : d(new Private)
+{
+    d->checkpoint = std::move(checkpoint);
+}
+
+ItemSize::~ItemSize() = default;
+
+quint64 ItemSize::of(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return 0;
+        throw Error("cannot read the status of " + path + ": " + std::strerror(errno));
+    }
+    const quint64 own = d->counted(st);
+    if (!S_ISDIR(st.st_mode))
+        return own;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return 0;
+        throw Error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    return d->folder(fd, path);
+}

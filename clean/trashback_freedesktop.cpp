@@ -1,0 +1,238 @@
+// The freedesktop.org Trash in reverse: the item is renamed from the trash's
+// files/ folder to its original place, which must be free, and only then is
+// its info file removed.  Whatever goes wrong, the item is either back with
+// its info file gone, or still in the trash with its info file.
+
+#include "trashback.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "recyclebin_trashinfo.h"
+
+namespace {
+
+using Outcome = TrashBack::Outcome;
+
+// An open file descriptor, closed with its scope.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    { }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept
+        : m_fd(other.m_fd)
+    {
+        other.m_fd = -1;
+    }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0                ? std::string("/")
+        : slash == std::string::npos ? std::string()
+                                     : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The original parent folder, opened as the move opened it: the account
+// folder may be a link, nothing below it may.  Sets errno when it fails.
+Fd openParent(const CleanRecord::Entry &entry)
+{
+    const std::string parent = folderOf(entry.original);
+    const std::string &root = entry.root;
+    const bool below = !root.empty() && entry.original.size() > root.size() + 1
+        && entry.original.compare(0, root.size(), root) == 0 && entry.original[root.size()] == '/';
+    if (!below)
+        return Fd(open(parent.c_str(), folderFlags | O_NOFOLLOW));
+    Fd folder(open(root.c_str(), folderFlags));
+    std::size_t pos = root.size() + 1;
+    while (folder.valid() && pos < parent.size() + 1) {
+        const std::size_t end = std::min(parent.find('/', pos), parent.size());
+        const std::string component = parent.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            errno = EINVAL;
+            return Fd();
+        }
+        folder = Fd(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
+    }
+    return folder;
+}
+
+// Renames `name` in `fromDir` to `to` in `toDir` unless `to` is taken there.
+// Returns 0 or the error number (EEXIST when taken).
+int renameNoReplace(int fromDir, const char *name, bool isFolder, int toDir, const char *to)
+{
+#ifdef RENAME_NOREPLACE
+    if (renameat2(fromDir, name, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    if (!isFolder) {
+        if (linkat(fromDir, name, toDir, to, 0) == 0) {
+            if (unlinkat(fromDir, name, 0) == 0)
+                return 0;
+            const int error = errno;
+            unlinkat(toDir, to, 0);
+            return error;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            return errno;
+    }
+    // Last resort, where the file system has neither: look, then rename.
+    struct stat st;
+    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromDir, name, toDir, to) == 0 ? 0 : errno;
+}
+
+// The Path= value of an info file, or empty when it has none.
+std::string storedPath(int infoDir, const std::string &infoName)
+{
+    Fd fd(openat(infoDir, infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || text.size() > 65536)
+            break;
+        text.append(buffer, std::size_t(n));
+    }
+    const std::size_t at = text.find("\nPath=");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + 6;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// The info file describes our item: the home trash stores the absolute path,
+// a top-directory trash the path below its top folder.
+bool describes(const std::string &stored, const std::string &original)
+{
+    const std::string expected = TrashInfo::encodePath(original);
+    if (stored.empty())
+        return false;
+    if (stored[0] == '/')
+        return stored == expected;
+    return expected.size() > stored.size()
+        && expected.compare(expected.size() - stored.size(), stored.size(), stored) == 0
+        && expected[expected.size() - stored.size() - 1] == '/';
+}
+
+class FreedesktopTrashBack : public TrashBack
+{
+public:
+    Outcome putBack(const CleanRecord::Entry &entry, std::string &why) override
+    {
+        const std::string filesPath = folderOf(entry.location);
+        const std::string inTrash = nameOf(entry.location);
+        if (nameOf(filesPath) != "files" || inTrash.empty() || entry.original.empty()
+            || entry.original[0] != '/') {
+            why = "not an item of a trash: " + entry.location;
+            return Outcome::Failed;
+        }
+        const std::string trashPath = folderOf(filesPath);
+        Fd trash(open(trashPath.c_str(), folderFlags));
+        if (!trash.valid()) {
+            if (errno == ENOENT)
+                return Outcome::NotInTrash;
+            return failed(why, "cannot open " + trashPath);
+        }
+        Fd files(openat(trash.get(), "files", folderFlags | O_NOFOLLOW));
+        Fd info(openat(trash.get(), "info", folderFlags | O_NOFOLLOW));
+        if (!files.valid() || !info.valid()) {
+            if (errno == ENOENT)
+                return Outcome::NotInTrash;
+            return failed(why, "cannot open the parts of " + trashPath);
+        }
+
+        // The slot may have been emptied and taken by another item since: only
+        // an info file that names our original place lets the item go back.
+        const std::string infoName = inTrash + ".trashinfo";
+        if (!describes(storedPath(info.get(), infoName), entry.original))
+            return Outcome::NotInTrash;
+        struct stat st;
+        if (fstatat(files.get(), inTrash.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return Outcome::NotInTrash;
+            return failed(why, "cannot read the status of " + entry.location);
+        }
+        if (S_ISDIR(st.st_mode) != entry.folder)
+            return Outcome::NotInTrash;
+
+        Fd parent = openParent(entry);
+        if (!parent.valid())
+            return failed(why, "cannot open the folder of " + entry.original);
+        const std::string name = nameOf(entry.original);
+        const int error = renameNoReplace(files.get(), inTrash.c_str(), entry.folder, parent.get(),
+                                          name.c_str());
+        if (error == EEXIST || error == ENOTEMPTY)
+            return Outcome::PlaceTaken;
+        if (error == ENOENT)
+            return Outcome::NotInTrash;
+        if (error != 0) {
+            errno = error;
+            return failed(why, "cannot move " + entry.location + " back to " + entry.original);
+        }
+        if (unlinkat(info.get(), infoName.c_str(), 0) != 0) {
+            // The item is back; a stale info file only shows an empty entry.
+            std::fprintf(stderr, "cannot remove %s/info/%s: %s\n", trashPath.c_str(),
+                         infoName.c_str(), std::strerror(errno));
+        }
+        return Outcome::PutBack;
+    }
+
+private:
+    static Outcome failed(std::string &why, const std::string &what)
+    {
+        why = what + ": " + std::strerror(errno);
+        return Outcome::Failed;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TrashBack> TrashBack::forPlatform()
+{
+    return std::make_unique<FreedesktopTrashBack>();
+}

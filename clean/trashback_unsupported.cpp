@@ -1,0 +1,23 @@
+// Where the recycle bin gives no way to name one item for putting it back,
+// an undo reports every item as failed and keeps the record.
+
+#include "trashback.h"
+
+namespace {
+
+class UnsupportedTrashBack : public TrashBack
+{
+public:
+    Outcome putBack(const CleanRecord::Entry &entry, std::string &why) override
+    {
+        why = "putting items back is not supported here: " + entry.original;
+        return Outcome::Failed;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TrashBack> TrashBack::forPlatform()
+{
+    return std::make_unique<UnsupportedTrashBack>();
+}

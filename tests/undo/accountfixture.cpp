@@ -1,0 +1,77 @@
+#include "accountfixture.h"
+
+#include <ctime>
+
+#include "fixturetree.h"
+
+namespace AccountFixture {
+
+namespace {
+
+const long long day = 86400;
+
+std::string file(const std::string &path, const std::string &content, long long ageDays)
+{
+    std::string why = FixtureTree::writeFile(path, content);
+    if (why.empty())
+        why = FixtureTree::setTime(path, std::time(nullptr) - ageDays * day);
+    return why;
+}
+
+} // namespace
+
+std::string build(const std::string &a)
+{
+    for (const char *folder :
+         {"", "/Image", "/Image/Image", "/Files", "/Video", "/Attachment", "/FileStorage",
+          "/FileStorage/Image", "/FileStorage/Image/2019-01", "/FileStorage/Image/2019-01/sub",
+          "/FileStorage/File", "/FileStorage/File/2019-02", "/FileStorage/Cache",
+          "/FileStorage/Cache/2018-05", "/FileStorage/Video", "/FileStorage/Video/2099-12"}) {
+        const std::string why = FixtureTree::makeFolder(a + folder);
+        if (!why.empty())
+            return why;
+    }
+    const std::string files[][3] = {
+        {"/Image/Image/old.jpg", std::string(3000, 'p'), "900"},
+        {"/Image/Image/new.jpg", "fresh", "1"},
+        {"/FileStorage/Image/2019-01/a.jpg", std::string(5000, 'a'), "900"},
+        {"/FileStorage/Image/2019-01/sub/b.jpg", std::string(700, 'b'), "900"},
+        {"/FileStorage/File/2019-02/report.pdf", std::string(12345, 'r'), "800"},
+        {"/FileStorage/Cache/2018-05/x.dat", "cache", "1200"},
+        {"/FileStorage/Video/2099-12/later.mp4", "later", "1"},
+        {"/Files/old list \xff.txt", "no encoding", "500"},
+        {"/Files/recent.txt", "recent", "10"},
+        {"/Video/old.mp4", std::string(40000, 'v'), "400"},
+        {"/Attachment/old.dat", "attachment", "366"},
+    };
+    for (const auto &entry : files) {
+        const std::string why = file(a + entry[0], entry[1], std::stoll(entry[2]));
+        if (!why.empty())
+            return why;
+    }
+    // A link in a month folder moves as the link, its target stays.
+    return FixtureTree::makeLink("../../../Video/old.mp4", a + "/FileStorage/Image/2019-01/link");
+}
+
+Document settings(const std::string &account)
+{
+    Document document = Document::parse(R"({"data_dir": [], "users": [{"wechat_id": "wxid_a",
+        "clean_days": 365, "is_clean": true, "clean_pic_cache": true, "clean_file": true,
+        "clean_pic": true, "clean_video": true}]})");
+    document["data_dir"].push_back(account);
+    return document;
+}
+
+std::map<std::string, std::string> contents(const std::string &root)
+{
+    std::map<std::string, std::string> tree = FixtureTree::snapshot(root);
+    for (auto &entry : tree) {
+        std::string &line = entry.second;
+        const std::size_t folder = line.rfind(" folder");
+        if (folder != std::string::npos && folder + 7 == line.size())
+            line = line.substr(0, line.find(' ')) + " folder";
+    }
+    return tree;
+}
+
+} // namespace AccountFixture

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "configfile.h"
+
+// One account folder of the client with something expired in every category
+// (flat files, month folders with folders inside, a link, a name that is not
+// UTF-8) and some things that are not, for runs with an age limit of 365
+// days.  Every helper returns an empty string on success, else a message.
+namespace AccountFixture {
+
+std::string build(const std::string &account);
+
+// The settings for one enabled account at `account`, every category set.
+Document settings(const std::string &account);
+
+// The tree below `root` as FixtureTree::snapshot sees it, but without the
+// times of folders, which taking entries out and putting them back changes.
+std::map<std::string, std::string> contents(const std::string &root);
+
+} // namespace AccountFixture

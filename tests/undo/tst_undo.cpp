@@ -1,0 +1,412 @@
+// The record of a clean and the undo that reads it: what a torn or damaged
+// record still holds, and a real clean put back from a trash in a temporary
+// home, with the cases an undo must leave alone.
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "accountfixture.h"
+#include "cleaningrun.h"
+#include "cleanrecord.h"
+#include "fixturetree.h"
+#include "recyclebin.h"
+#include "undorun.h"
+
+using CleanRecord::Entry;
+using Tree = std::map<std::string, std::string>;
+
+namespace QTest {
+template<>
+char *toString(const std::string &text)
+{
+    return qstrdup(text.c_str());
+}
+template<>
+char *toString(const Tree &tree)
+{
+    std::string joined;
+    for (const auto &entry : tree)
+        joined += "\n  " + entry.first + ": " + entry.second.substr(0, 60);
+    return qstrdup(joined.c_str());
+}
+} // namespace QTest
+
+Q_DECLARE_METATYPE(std::vector<Entry>)
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray lineOf(const Entry &entry)
+{
+    return QByteArray::fromStdString(CleanRecord::lineFor(entry)) + '\n';
+}
+
+QByteArray header()
+{
+    return QByteArray::fromStdString(CleanRecord::headerLine()) + '\n';
+}
+
+const std::vector<Entry> someEntries = {
+    {false, "/data/a", "/data/a/Image/Image/x.jpg", "/home/Trash/files/x.jpg"},
+    {true, "/data/a", "/data/a/FileStorage/File/2019-02", "/home/Trash/files/2019-02"},
+    {false, "", "/data/b c/%41 \n\xff\t.txt", "/mnt/.Trash-0/files/%41 \n\xff\t.2.txt"},
+};
+
+// A UndoRun whose trash is a script: each original path gets its outcome.
+class ScriptedTrashBack : public TrashBack
+{
+public:
+    std::map<std::string, Outcome> outcomes;
+    std::vector<std::string> asked;
+
+    Outcome putBack(const Entry &entry, std::string &why) override
+    {
+        asked.push_back(entry.original);
+        why = "scripted failure";
+        const auto found = outcomes.find(entry.original);
+        return found == outcomes.end() ? Outcome::PutBack : found->second;
+    }
+};
+
+} // namespace
+
+class TestUndo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void recordRoundTrip();
+    void tornRecord();
+    void damagedRecord_data();
+    void damagedRecord();
+    void recordReplacedAtFirstItem();
+    void failedItemsKept();
+
+    void cleanThenUndo();
+    void leftAlone_data();
+    void leftAlone();
+    void killedClean();
+
+private:
+    // Cleans the fixture account with a record; returns the run's total.
+    int clean();
+    std::string trashPart(const char *part, const std::string &name = {}) const
+    {
+        return m_trash + "/" + part + (name.empty() ? "" : "/" + name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::string m_account;
+    std::string m_trash;
+    QString m_record;
+};
+
+void TestUndo::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const std::string root = m_dir->path().toStdString();
+    QCOMPARE(FixtureTree::makeFolder(root + "/home"), std::string());
+    qputenv("HOME", QByteArray::fromStdString(root + "/home"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root + "/home/share"));
+    m_trash = root + "/home/share/Trash";
+    m_account = root + "/data/wxid_a";
+    QCOMPARE(FixtureTree::makeFolder(root + "/data"), std::string());
+    m_record = CleanRecord::pathIn(m_dir->path());
+}
+
+void TestUndo::cleanup()
+{
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir->path().toStdString(), ignored);
+    m_dir.reset();
+}
+
+void TestUndo::recordRoundTrip()
+{
+    {
+        CleanRecord::Writer writer(m_record);
+        for (const Entry &entry : someEntries)
+            writer.append(entry);
+    }
+    QCOMPARE(CleanRecord::read(m_record), someEntries);
+}
+
+// Cut at every byte, the record holds exactly the lines that are whole.
+void TestUndo::tornRecord()
+{
+    QByteArray whole = header();
+    std::vector<int> lineEnds;
+    for (const Entry &entry : someEntries) {
+        whole += lineOf(entry);
+        lineEnds.push_back(whole.size());
+    }
+    for (int cut = 0; cut <= whole.size(); ++cut) {
+        QVERIFY(writeBytes(m_record, whole.left(cut)));
+        std::size_t expected = 0;
+        while (expected < lineEnds.size() && lineEnds[expected] <= cut)
+            ++expected;
+        const std::vector<Entry> read = CleanRecord::read(m_record);
+        QVERIFY2(read.size() == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        QVERIFY(std::equal(read.begin(), read.end(), someEntries.begin()));
+    }
+}
+
+void TestUndo::damagedRecord_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::vector<Entry>>("expected");
+
+    const QByteArray first = lineOf(someEntries[0]);
+    const QByteArray second = lineOf(someEntries[1]);
+    QByteArray flipped = second;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    QTest::newRow("a damaged line is skipped") << header() + first + flipped
+            + lineOf(someEntries[2]) << std::vector<Entry> {someEntries[0], someEntries[2]};
+    QTest::newRow("zeros after a power cut") << header() + first + QByteArray(512, '\0') + "\n"
+                                             << std::vector<Entry> {someEntries[0]};
+    QTest::newRow("no first line") << first + second << std::vector<Entry> {};
+    QTest::newRow("another file") << QByteArray("{\"data_dir\": []}\n") << std::vector<Entry> {};
+    QByteArray wrongKind = QByteArray::fromStdString(
+        CleanRecord::lineFor(someEntries[0]).substr(9).replace(0, 1, "X"));
+    QTest::newRow("unknown kind") << header() + first
+            + QByteArray::fromStdString(CleanRecord::lineFor(someEntries[1])).left(9) + wrongKind
+            + "\n" << std::vector<Entry> {someEntries[0]};
+    QTest::newRow("empty file") << QByteArray() << std::vector<Entry> {};
+}
+
+void TestUndo::damagedRecord()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::vector<Entry>, expected);
+    QVERIFY(writeBytes(m_record, bytes));
+    QCOMPARE(CleanRecord::read(m_record), expected);
+}
+
+// A clean that moves nothing leaves the last clean undoable.
+void TestUndo::recordReplacedAtFirstItem()
+{
+    {
+        CleanRecord::Writer writer(m_record);
+        writer.append(someEntries[0]);
+    }
+    {
+        CleanRecord::Writer unused(m_record);
+    }
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[0]});
+    CleanRecord::Writer writer(m_record);
+    writer.append(someEntries[1]);
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[1]});
+    writer.append(someEntries[2]);
+    QCOMPARE(CleanRecord::read(m_record), (std::vector<Entry> {someEntries[1], someEntries[2]}));
+}
+
+// Only an item that could not be handled for another reason than its place
+// or its absence stays in the record, to be tried again.
+void TestUndo::failedItemsKept()
+{
+    {
+        CleanRecord::Writer writer(m_record);
+        for (const Entry &entry : someEntries)
+            writer.append(entry);
+    }
+    auto back = std::make_unique<ScriptedTrashBack>();
+    ScriptedTrashBack &script = *back;
+    script.outcomes[someEntries[0].original] = TrashBack::Outcome::Failed;
+    script.outcomes[someEntries[2].original] = TrashBack::Outcome::PlaceTaken;
+    UndoRun undo(m_record, std::move(back));
+    undo.load();
+    QCOMPARE(undo.total(), 3);
+    std::vector<int> progress;
+    undo.setProgress([&](int handled) { progress.push_back(handled); });
+    const UndoRun::Summary summary = undo.run();
+
+    const std::vector<std::string> lastFirst
+        = {someEntries[2].original, someEntries[1].original, someEntries[0].original};
+    QCOMPARE(script.asked, lastFirst);
+    QCOMPARE(progress, (std::vector<int> {1, 2, 3}));
+    QCOMPARE(summary.files, 0);
+    QCOMPARE(summary.folders, 1);
+    QCOMPARE(summary.placeTaken, 1);
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[0]});
+
+    script.outcomes.clear();
+    UndoRun again(m_record, std::make_unique<ScriptedTrashBack>());
+    again.load();
+    QCOMPARE(again.run().files, 1);
+    QVERIFY(!QFile::exists(m_record));
+}
+
+int TestUndo::clean()
+{
+    CleaningRun run;
+    run.plan(AccountFixture::settings(m_account));
+    CleanRecord::Writer record(m_record);
+    run.setRecord(&record);
+    run.run();
+    return run.totalFiles() + run.totalDirs();
+}
+
+void TestUndo::cleanThenUndo()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    // Something of the user's own in the trash already, of a name the clean
+    // will move too.
+    const std::string other = m_dir->path().toStdString() + "/old.mp4";
+    QCOMPARE(FixtureTree::writeFile(other, "the user's own"), std::string());
+    RecycleBin().moveToTrash(other);
+    const Tree dataBefore = AccountFixture::contents(m_account);
+    const Tree trashBefore = AccountFixture::contents(m_trash);
+
+    const int total = clean();
+    QCOMPARE(total, 7);
+    QVERIFY(AccountFixture::contents(m_account) != dataBefore);
+    const std::vector<Entry> entries = CleanRecord::read(m_record);
+    QCOMPARE(int(entries.size()), total);
+    for (const Entry &entry : entries) {
+        QCOMPARE(entry.root, m_account);
+        QVERIFY(FixtureTree::exists(entry.location));
+        QVERIFY(!FixtureTree::exists(entry.original));
+    }
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files, 4);
+    QCOMPARE(summary.folders, 3);
+    QCOMPARE(summary.placeTaken + summary.notInTrash + summary.failed, 0);
+    QCOMPARE(AccountFixture::contents(m_account), dataBefore);
+    QCOMPARE(AccountFixture::contents(m_trash), trashBefore);
+    QVERIFY(!QFile::exists(m_record));
+}
+
+void TestUndo::leftAlone_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("placeTaken");
+
+    QTest::newRow("file's place taken")
+        << QStringLiteral("/Image/Image/old.jpg") << QStringLiteral("take") << true;
+    QTest::newRow("folder's place taken by an empty folder")
+        << QStringLiteral("/FileStorage/File/2019-02") << QStringLiteral("take folder") << true;
+    QTest::newRow("emptied from the trash")
+        << QStringLiteral("/Video/old.mp4") << QStringLiteral("empty") << false;
+    QTest::newRow("restored by hand, its trash name taken by another item")
+        << QStringLiteral("/Attachment/old.dat") << QStringLiteral("restore and reuse") << false;
+    QTest::newRow("info file gone")
+        << QStringLiteral("/FileStorage/Cache/2018-05") << QStringLiteral("drop info") << false;
+}
+
+// One item changed after the clean: it is counted and left where it is, and
+// every other item goes back.
+void TestUndo::leftAlone()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, change);
+    QFETCH(bool, placeTaken);
+
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    const int total = clean();
+    const std::string original = m_account + item.toStdString();
+    const std::vector<Entry> entries = CleanRecord::read(m_record);
+    const auto changed = std::find_if(entries.begin(), entries.end(),
+                                      [&](const Entry &e) { return e.original == original; });
+    QVERIFY(changed != entries.end());
+    const std::string inTrash = changed->location;
+    const std::string name = inTrash.substr(inTrash.rfind('/') + 1);
+    const std::string info = trashPart("info", name + ".trashinfo");
+
+    std::string why;
+    if (change == QLatin1String("take")) {
+        why = FixtureTree::writeFile(original, "taken");
+    } else if (change == QLatin1String("take folder")) {
+        why = FixtureTree::makeFolder(original);
+    } else if (change == QLatin1String("empty")) {
+        QCOMPARE(std::remove(inTrash.c_str()), 0);
+        QCOMPARE(std::remove(info.c_str()), 0);
+    } else if (change == QLatin1String("restore and reuse")) {
+        QCOMPARE(std::rename(inTrash.c_str(), original.c_str()), 0);
+        QCOMPARE(std::remove(info.c_str()), 0);
+        const std::string another = m_dir->path().toStdString() + "/" + name;
+        QCOMPARE(FixtureTree::writeFile(another, "another"), std::string());
+        QCOMPARE(RecycleBin().moveToTrash(another).file, inTrash);
+    } else if (change == QLatin1String("drop info")) {
+        QCOMPARE(std::remove(info.c_str()), 0);
+    }
+    QCOMPARE(why, std::string());
+    const Tree trashBeforeUndo = FixtureTree::snapshot(trashPart("files", name));
+    const Tree placeBeforeUndo = FixtureTree::snapshot(original);
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.placeTaken, placeTaken ? 1 : 0);
+    QCOMPARE(summary.notInTrash, placeTaken ? 0 : 1);
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE(summary.files + summary.folders, total - 1);
+
+    // Neither the trash slot nor the place was touched.
+    QCOMPARE(FixtureTree::snapshot(trashPart("files", name)), trashBeforeUndo);
+    QCOMPARE(FixtureTree::snapshot(original), placeBeforeUndo);
+    Tree after = AccountFixture::contents(m_account);
+    Tree expected = before;
+    const std::string key = item.toStdString().substr(1);
+    for (Tree *tree : {&after, &expected}) {
+        for (auto it = tree->begin(); it != tree->end();) {
+            const bool inside = it->first == key || it->first.rfind(key + "/", 0) == 0;
+            it = inside ? tree->erase(it) : std::next(it);
+        }
+    }
+    QCOMPARE(after, expected);
+    QVERIFY(!QFile::exists(m_record));
+}
+
+// A clean killed in the middle of writing a line: the whole lines are
+// exactly what moved, the torn one is ignored, and the undo brings the
+// account back as it was.
+void TestUndo::killedClean()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    const QString config = m_dir->path() + QStringLiteral("/config.json");
+    ConfigFile::write(config, AccountFixture::settings(m_account));
+
+    QProcess killed;
+    killed.start(QStringLiteral(KILLEDCLEAN), {config, m_record, QStringLiteral("4")});
+    QVERIFY(killed.waitForFinished(30000));
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(FixtureTree::entries(trashPart("files")).size(), std::size_t(4));
+
+    const std::vector<Entry> entries = CleanRecord::read(m_record);
+    QCOMPARE(entries.size(), std::size_t(4));
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files + summary.folders, 4);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+    QVERIFY(FixtureTree::entries(trashPart("files")).empty());
+    QVERIFY(FixtureTree::entries(trashPart("info")).empty());
+}
+
+QTEST_GUILESS_MAIN(TestUndo)
+#include "tst_undo.moc"

@@ -1,0 +1,292 @@
+// What a clean would free: sizes as the file manager shows them, sizes of
+// items without following links, the estimate against what the clean then
+// really moves, and the worker thread that supersedes older requests.
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <functional>
+
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "accountfixture.h"
+#include "cleaningrun.h"
+#include "cleanrecord.h"
+#include "error.h"
+#include "estimate.h"
+#include "estimator.h"
+#include "fixturetree.h"
+#include "itemsize.h"
+
+class TestEstimate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void sizeText_data();
+    void sizeText();
+    void itemSize_data();
+    void itemSize();
+    void estimateIsWhatTheCleanMoves();
+    void byCategory();
+    void failedScan();
+
+    void newerRequestSupersedes();
+    void failedJob();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::string m_root;
+};
+
+void TestEstimate::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path().toStdString();
+    qputenv("HOME", QByteArray::fromStdString(m_root + "/home"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_root + "/home/share"));
+}
+
+void TestEstimate::cleanup()
+{
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+    m_dir.reset();
+}
+
+void TestEstimate::sizeText_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const quint64 k = 1024;
+    QTest::newRow("nothing") << quint64(0) << QStringLiteral("0 B");
+    QTest::newRow("just below a kilobyte") << k - 1 << QStringLiteral("1023 B");
+    QTest::newRow("a kilobyte") << k << QStringLiteral("1.0 KB");
+    QTest::newRow("one and a half") << k + k / 2 << QStringLiteral("1.5 KB");
+    QTest::newRow("rounds up into the next unit") << k * k - 1 << QStringLiteral("1.0 MB");
+    QTest::newRow("just below the rounding point") << k * k - 52 << QStringLiteral("1023.9 KB");
+    QTest::newRow("gigabytes") << quint64(3.2 * double(k * k * k)) << QStringLiteral("3.2 GB");
+    QTest::newRow("terabytes") << k * k * k * k * 5 << QStringLiteral("5.0 TB");
+}
+
+void TestEstimate::sizeText()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Estimate::sizeText(bytes), text);
+}
+
+// Each row builds one item under "it"; `expected` is its size.
+void TestEstimate::itemSize_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<quint64>("expected");
+
+    QTest::newRow("file") << QStringLiteral("file") << quint64(10);
+    QTest::newRow("folder with a folder inside") << QStringLiteral("nested") << quint64(7);
+    // The target is 2 MB; the link itself is its target's name.
+    QTest::newRow("link to a file counts as the link")
+        << QStringLiteral("link to file") << quint64(std::strlen("../big"));
+    QTest::newRow("link to a folder is not entered")
+        << QStringLiteral("link to folder") << quint64(3 + std::strlen("../elsewhere"));
+    QTest::newRow("hard links counted once") << QStringLiteral("hard links") << quint64(50);
+    QTest::newRow("missing") << QStringLiteral("missing") << quint64(0);
+}
+
+void TestEstimate::itemSize()
+{
+    QFETCH(QString, kind);
+    QFETCH(quint64, expected);
+
+    using namespace FixtureTree;
+    const std::string it = m_root + "/it";
+    QCOMPARE(writeFile(m_root + "/big", std::string(2 << 20, 'b')), std::string());
+    QCOMPARE(makeFolder(m_root + "/elsewhere"), std::string());
+    QCOMPARE(writeFile(m_root + "/elsewhere/huge", std::string(1 << 20, 'h')), std::string());
+    std::string why;
+    // One step after another, stopping at the first that fails.
+    const auto steps = [&why](std::initializer_list<std::function<std::string()>> list) {
+        for (const auto &step : list) {
+            if (why.empty())
+                why = step();
+        }
+    };
+    if (kind == QLatin1String("file")) {
+        why = writeFile(it, "0123456789");
+    } else if (kind == QLatin1String("nested")) {
+        steps({[&] { return makeFolder(it); }, [&] { return makeFolder(it + "/sub"); },
+               [&] { return writeFile(it + "/a", "abc"); },
+               [&] { return writeFile(it + "/sub/b", "defg"); }});
+    } else if (kind == QLatin1String("link to file")) {
+        why = makeLink("../big", it);
+    } else if (kind == QLatin1String("link to folder")) {
+        steps({[&] { return makeFolder(it); }, [&] { return writeFile(it + "/own", "own"); },
+               [&] { return makeLink("../elsewhere", it + "/link"); }});
+    } else if (kind == QLatin1String("hard links")) {
+        steps({[&] { return makeFolder(it); },
+               [&] { return writeFile(it + "/f", std::string(50, 'f')); },
+               [&] {
+                   return link((it + "/f").c_str(), (it + "/g").c_str()) == 0
+                       ? std::string()
+                       : std::string("cannot make a hard link");
+               }});
+    }
+    QVERIFY2(why.empty(), why.c_str());
+    ItemSize size;
+    QCOMPARE(size.of(it), expected);
+}
+
+// The estimate and the clean must never disagree: the same items, and the
+// bytes that then lie in the trash.
+void TestEstimate::estimateIsWhatTheCleanMoves()
+{
+    const std::string account = m_root + "/data/wxid_a";
+    QCOMPARE(FixtureTree::makeFolder(m_root + "/data"), std::string());
+    QCOMPARE(AccountFixture::build(account), std::string());
+    const Document settings = AccountFixture::settings(account);
+
+    const Tally estimate = Estimate::ofRun(settings);
+    QCOMPARE(estimate.files, qint64(4));
+    QCOMPARE(estimate.folders, qint64(3));
+    // The link in a month folder counts as a link, not as the video it names.
+    QCOMPARE(estimate.bytes,
+             quint64(3000 + 5000 + 700 + std::strlen("../../../Video/old.mp4") + 12345 + 5 + 11
+                     + 40000 + 10));
+
+    const QString recordPath = CleanRecord::pathIn(m_dir->path());
+    CleaningRun run;
+    run.plan(settings);
+    {
+        CleanRecord::Writer record(recordPath);
+        run.setRecord(&record);
+        run.run();
+    }
+    QCOMPARE(qint64(run.totalFiles()), estimate.files);
+    QCOMPARE(qint64(run.totalDirs()), estimate.folders);
+    QCOMPARE(run.moved(), run.totalFiles() + run.totalDirs());
+    ItemSize size;
+    quint64 inTrash = 0;
+    for (const CleanRecord::Entry &entry : CleanRecord::read(recordPath))
+        inTrash += size.of(entry.location);
+    QCOMPARE(inTrash, estimate.bytes);
+    QCOMPARE(Estimate::ofRun(settings).files + Estimate::ofRun(settings).folders, qint64(0));
+}
+
+void TestEstimate::byCategory()
+{
+    const std::string account = m_root + "/wxid_a";
+    QCOMPARE(AccountFixture::build(account), std::string());
+    const QString folder = QString::fromStdString(account);
+
+    const Estimate::ByCategory all = Estimate::ofAccount(folder, 365, {true, true, true, true});
+    const auto tally = [](qint64 files, qint64 folders, quint64 bytes) {
+        Tally t;
+        t.files = files;
+        t.folders = folders;
+        t.bytes = bytes;
+        return t;
+    };
+    const Tally expected[] = {
+        tally(1, 1, 10 + 5), // picture cache: Attachment, FileStorage/Cache/2018-05
+        tally(1, 1, 11 + 12345), // files
+        tally(1, 1, 3000 + 5000 + 700 + std::strlen("../../../Video/old.mp4")), // pictures
+        tally(1, 0, 40000), // videos
+    };
+    Tally sum;
+    for (int c = 0; c < 4; ++c) {
+        QCOMPARE(all[c].files, expected[c].files);
+        QCOMPARE(all[c].folders, expected[c].folders);
+        QCOMPARE(all[c].bytes, expected[c].bytes);
+        sum += all[c];
+    }
+    const Tally run = Estimate::ofRun(AccountFixture::settings(account));
+    QCOMPARE(sum.bytes, run.bytes);
+    QCOMPARE(sum.files + sum.folders, run.files + run.folders);
+
+    // A category that is off is neither scanned nor counted; a shorter age
+    // takes more.
+    const Estimate::ByCategory some = Estimate::ofAccount(folder, 5, {false, true, false, false});
+    QCOMPARE(some[Estimate::Files].files, qint64(2));
+    QCOMPARE(some[Estimate::Pictures].bytes, quint64(0));
+    QCOMPARE(some[Estimate::Videos].files, qint64(0));
+}
+
+// Where the clean press would fail, so does the estimate.
+void TestEstimate::failedScan()
+{
+    const std::string account = m_root + "/wxid_a";
+    QCOMPARE(AccountFixture::build(account), std::string());
+    QCOMPARE(FixtureTree::makeFolder(account + "/FileStorage/Image/2020-04-01"), std::string());
+    QVERIFY_EXCEPTION_THROWN(Estimate::ofRun(AccountFixture::settings(account)), Error);
+}
+
+void TestEstimate::newerRequestSupersedes()
+{
+    Estimator estimator;
+    std::atomic<bool> firstStarted {false};
+    std::atomic<bool> firstGaveUp {false};
+    std::atomic<bool> release {false};
+    std::vector<Estimator::Result> delivered;
+
+    // Ends only when its checkpoint throws, or when released.
+    estimator.request(
+        [&](const Estimate::Checkpoint &checkpoint) {
+            firstStarted = true;
+            try {
+                while (!release)
+                    checkpoint();
+            } catch (...) {
+                firstGaveUp = true;
+                throw;
+            }
+            return std::vector<Tally>(1);
+        },
+        [&](const Estimator::Result &result) { delivered.push_back(result); });
+    QTRY_VERIFY(firstStarted);
+    QVERIFY(estimator.busy());
+
+    estimator.request(
+        [](const Estimate::Checkpoint &) {
+            Tally tally;
+            tally.files = 42;
+            return std::vector<Tally> {tally};
+        },
+        [&](const Estimator::Result &result) { delivered.push_back(result); });
+    QTRY_COMPARE(delivered.size(), std::size_t(1));
+    QVERIFY(firstGaveUp);
+    QVERIFY(!delivered[0].failed);
+    QCOMPARE(delivered[0].tallies.at(0).files, qint64(42));
+    QVERIFY(!estimator.busy());
+    // Nothing late from the first.
+    QTest::qWait(50);
+    QCOMPARE(delivered.size(), std::size_t(1));
+}
+
+void TestEstimate::failedJob()
+{
+    Estimator estimator;
+    bool failed = false;
+    bool answered = false;
+    estimator.request(
+        [](const Estimate::Checkpoint &) -> std::vector<Tally> {
+            throw Error(std::string("cannot list"));
+        },
+        [&](const Estimator::Result &result) {
+            answered = true;
+            failed = result.failed;
+        });
+    QTRY_VERIFY(answered);
+    QVERIFY(failed);
+}
+
+QTEST_GUILESS_MAIN(TestEstimate)
+#include "tst_estimate.moc"

@@ -15,6 +15,7 @@
 #include "configfile.h"
 #include "configwindow.h"
 #include "error.h"
+#include "estimator.h"
 
 MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     : Window(parent)
@@ -37,8 +38,15 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
         setWarninginfo(QStringLiteral("配置文件不存在！请单击“设置”创建配置文件"));
         config_exists = false;
     }
+    refreshUndo();
+    if (config_exists)
+        requestEstimate();
+    else if (m_estimate)
+        m_estimate->setText(QStringLiteral("保存设置后，这里会显示可清理的空间"));
     show();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::_eventfilter()
 {
@@ -48,7 +56,12 @@ void MainWindow::_eventfilter()
     m_close = close;
     m_clean = clean;
     m_config = config;
-    for (QWidget *control : {close, clean, config}) {
+    // Optional: a form without them works as before.
+    m_estimate = formWidget<QLabel>(QStringLiteral("lab_estimate"));
+    m_undo = formWidget<QLabel>(QStringLiteral("lab_undo"));
+    for (QWidget *control : {close, clean, config, static_cast<QWidget *>(m_undo)}) {
+        if (!control)
+            continue;
         control->installEventFilter(this);
         // Reached by Tab, in the form's order, but not taken by a click, so
         // that the focus frame shows only for those who use the keyboard.
@@ -100,6 +113,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             // Whatever went wrong, the user learns it in one line; the
             // window stays usable.
             setWarninginfo(QStringLiteral("清理失败，请检查配置文件后重试"));
+            requestEstimate();
         }
         // The run let no user input through, and the window system's layer
         // keeps what it held back until the event loop is next woken: a close
@@ -109,6 +123,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_config) {
         openSettings();
+        return true;
+    }
+    if (m_undo && watched == m_undo) {
+        undoLastClean();
         return true;
     }
     return false;
@@ -133,6 +151,8 @@ void MainWindow::deal_emit_slot(int set_status)
         setSuccessinfo(QStringLiteral("已经准备好，可以开始了！"));
         config_exists = true;
     }
+    if (set_status != 0)
+        requestEstimate();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

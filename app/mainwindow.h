@@ -1,12 +1,16 @@
 #pragma once
 
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QString>
 
 #include "configfile.h"
 #include "window.h"
 
+class Estimator;
 class QCloseEvent;
+class QLabel;
 
 // The main window: close, clean and settings labels, the progress bar and
 // the status line, from the form "ui/main.ui" in the program folder.  It shows
@@ -21,6 +25,7 @@ public:
     // naming the file when the form is missing or cannot be loaded, or naming
     // the first required widget that it lacks; no window is shown then.
     explicit MainWindow(const QString &workingDir, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The cleaning run of one clean press (mainwindow_clean.cpp).  Throws
     // Error (or lets any other exception through) when it fails; the event
@@ -49,11 +54,24 @@ private:
     void _eventfilter();
     void openSettings();
 
+    // The optional label lab_estimate: what a clean would move now, worked
+    // out off the GUI thread (mainwindow_estimate.cpp).  After a clean that
+    // moved something, `afterClean` also has it tell what went to the trash.
+    void requestEstimate(bool afterClean = false);
+    // The optional label lab_undo: puts back what the last clean moved
+    // (mainwindow_undo.cpp).
+    void undoLastClean();
+    // Enables lab_undo when a record of a clean exists.
+    void refreshUndo();
+
     const QString working_dir;
     bool config_exists = false;
     QObject *m_close = nullptr;
     QObject *m_clean = nullptr;
     QObject *m_config = nullptr;
+    QLabel *m_estimate = nullptr;
+    QLabel *m_undo = nullptr;
+    std::unique_ptr<Estimator> m_estimator;
     // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).
     QElapsedTimer m_sinceRepaint;
 };

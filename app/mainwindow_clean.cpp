@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProgressBar>
 
 #include "cleaningrun.h"
+#include "cleanrecord.h"
 #include "configfile.h"
+#include "estimator.h"
 #include "multideletethread.h"
 
 namespace {
@@ -28,6 +31,9 @@ void repaintNow()
 
 void MainWindow::justdoit()
 {
+    // An estimate in flight would only see the run half done.
+    if (m_estimator)
+        m_estimator->cancel();
     // "正在清理中..." has just been set: show it before the scan starts.
     repaintNow();
     m_sinceRepaint.start();
@@ -44,7 +50,17 @@ void MainWindow::justdoit()
     run.plan(config);
     if (!run.needClean()) {
         setWarninginfo(QStringLiteral("没有需要清理的文件"));
+        requestEstimate();
         return;
+    }
+
+    // Every item moved is noted for the undo, where the program folder takes
+    // the record; where it cannot, the clean runs as it always has.
+    const QString recordPath = CleanRecord::pathIn(working_dir);
+    std::unique_ptr<CleanRecord::Writer> record;
+    if (QFileInfo(working_dir).isWritable()) {
+        record = std::make_unique<CleanRecord::Writer>(recordPath);
+        run.setRecord(record.get());
     }
 
     total_file = run.totalFiles();
@@ -53,6 +69,10 @@ void MainWindow::justdoit()
         connect(worker.get(), &multiDeleteThread::delete_process_signal, this,
                 &MainWindow::callback);
     run.run();
+    if (record)
+        record->finish();
+    refreshUndo();
+    requestEstimate(record && run.moved() > 0);
 
     // A worker that stopped early leaves the count short of the total; say
     // so rather than leave "正在清理中..." on show.

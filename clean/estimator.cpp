@@ -29,6 +29,15 @@ Estimator::~Estimator()
     m_pool.waitForDone();
 }
 
+void Estimator::cancel()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    ++m_generation;
+    m_pending = false;
+    m_pool.clear();
+}
+
 void Estimator::request(Job job, Done done)
 {
     if (m_cancel)

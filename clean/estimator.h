@@ -35,6 +35,8 @@ public:
     ~Estimator() override;
 
     void request(Job job, Done done);
+    // Gives up the job in progress (and any queued) without a new one.
+    void cancel();
 
     // True while a request has not been answered yet.
     bool busy() const { return m_pending; }

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "error.h"
+#include "estimator.h"
 #include "folderlisting.h"
 #include "selectversion.h"
 #include "storedpath.h"
@@ -66,10 +67,13 @@ ConfigWindow::ConfigWindow(const QString &workingDir)
 
     _frame();
     _connect();
+    _connectEstimate();
     doFadeIn();
     create_config();
     show();
 }
+
+ConfigWindow::~ConfigWindow() = default;
 
 void ConfigWindow::setFolderDialog(FolderDialog dialog)
 {

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QStringList>
 
 #include "configfile.h"
 #include "window.h"
 
+class Estimator;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QTimer;
 
 // The settings window: creates "config.json" from the client's default data
 // folder or from a folder the user picks, and edits one account at a time.
@@ -22,6 +26,7 @@ public:
     // Builds, fills and shows the window.  Throws Error when its form cannot
     // be loaded; every other failure is shown in the status line.
     explicit ConfigWindow(const QString &workingDir);
+    ~ConfigWindow() override;
 
     // Runs discovery and keeps its result; true when an account was found.
     // Throws Error when discovery cannot run.
@@ -54,6 +59,12 @@ private:
     void forgetAccounts();
     bool writeConfig(const Document &document);
 
+    // The optional label lab_estimate: what the account on show would lose
+    // with the age and boxes as they stand, worked out off the GUI thread a
+    // moment after the last change (configwindow_estimate.cpp).
+    void _connectEstimate();
+    void requestEstimate();
+
     const QString m_configPath;
     Document config;
     QStringList version_scan;
@@ -68,4 +79,7 @@ private:
     QCheckBox *m_files = nullptr;
     QCheckBox *m_videos = nullptr;
     QCheckBox *m_pictureCache = nullptr;
+    QLabel *m_estimate = nullptr;
+    QTimer *m_estimateDelay = nullptr;
+    std::unique_ptr<Estimator> m_estimator;
 };

@@ -47,7 +47,7 @@ xdotool windowmove "$main" 460 40
 sleep 0.5
 e2e_shot main-before
 
-xdotool mousemove --window "$main" 299 292 click 1 # 设置
+xdotool mousemove --window "$main" 300 341 click 1 # 设置
 settings=$(e2e_window_other_than "$main")
 for _ in $(seq 50); do
     [[ -f "$config" ]] && break
@@ -68,7 +68,7 @@ xdotool type --delay 20 30
 xdotool mousemove --window "$settings" 110 117 click 1 # 参与清理
 sleep 0.2
 e2e_shot settings-edited
-xdotool mousemove --window "$settings" 310 362 click 1 # 保存并关闭
+xdotool mousemove --window "$settings" 310 422 click 1 # 保存并关闭
 for _ in $(seq 50); do
     xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | grep -qx "$settings" || break
     sleep 0.1
@@ -90,7 +90,7 @@ e2e_expected_items "$data" "${accounts[1]}" 30 cpv | sort >"$E2E_SCRATCH/expecte
 count=$(wc -l <"$E2E_SCRATCH/expected")
 ((count > 0)) || e2e_fail "nothing of the second account has expired in the sample"
 
-xdotool mousemove --window "$main" 117 292 click 1 # 开始清理
+xdotool mousemove --window "$main" 117 341 click 1 # 开始清理
 export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
 for _ in $(seq 100); do
     grep -q "一个线程执行结束了" "$E2E_SCRATCH/stdout" 2>/dev/null && break

@@ -1,0 +1,72 @@
+// The optional label lab_estimate of the main window: what a clean press
+// would move right now, and after a clean what went to the trash.  Worked
+// out on the estimator's thread; the window never waits for it.
+
+#include "mainwindow.h"
+
+#include <QLabel>
+
+#include "cleanrecord.h"
+#include "configfile.h"
+#include "error.h"
+#include "estimator.h"
+#include "itemsize.h"
+
+namespace {
+
+QString movableText(const Tally &tally)
+{
+    return QStringLiteral("可清理：文件%1个，文件夹%2个，共%3")
+        .arg(tally.files)
+        .arg(tally.folders)
+        .arg(Estimate::sizeText(tally.bytes));
+}
+
+QString freedText(const Tally &tally)
+{
+    return QStringLiteral("已移入回收站：共%1").arg(Estimate::sizeText(tally.bytes));
+}
+
+} // namespace
+
+void MainWindow::requestEstimate(bool afterClean)
+{
+    if (!m_estimate)
+        return;
+    if (!m_estimator)
+        m_estimator = std::make_unique<Estimator>();
+    m_estimate->setText(QStringLiteral("正在估算可清理的空间..."));
+
+    const QString configPath = ConfigFile::pathIn(working_dir);
+    const QString recordPath = afterClean ? CleanRecord::pathIn(working_dir) : QString();
+    // The first tally is what went to the trash (after a clean only), the
+    // last what a clean would move now; a failed scan leaves the last out.
+    m_estimator->request(
+        [configPath, recordPath](const Estimate::Checkpoint &checkpoint) {
+            std::vector<Tally> tallies;
+            if (!recordPath.isEmpty()) {
+                Tally freed;
+                ItemSize size(checkpoint);
+                for (const CleanRecord::Entry &entry : CleanRecord::read(recordPath)) {
+                    ++(entry.folder ? freed.folders : freed.files);
+                    freed.bytes += size.of(entry.location);
+                }
+                tallies.push_back(freed);
+            }
+            try {
+                tallies.push_back(Estimate::ofRun(ConfigFile::read(configPath), checkpoint));
+            } catch (const Error &) {
+                if (tallies.empty())
+                    throw;
+            }
+            return tallies;
+        },
+        [this, afterClean](const Estimator::Result &result) {
+            QStringList lines;
+            if (!result.failed && afterClean)
+                lines << freedText(result.tallies.front());
+            const bool estimated = !result.failed && result.tallies.size() == (afterClean ? 2 : 1);
+            lines << (estimated ? movableText(result.tallies.back()) : QStringLiteral("无法估算"));
+            m_estimate->setText(lines.join(QLatin1Char('\n')));
+        });
+}

@@ -1,0 +1,98 @@
+// The optional label lab_undo of the main window: puts back every item the
+// last clean moved, from the record the clean left beside "config.json".  It
+// runs on the GUI thread with the clean's progress bar, as the clean does.
+
+#include "mainwindow.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "cleanrecord.h"
+#include "error.h"
+#include "estimator.h"
+#include "undorun.h"
+
+namespace {
+
+const QString nothingText = QStringLiteral("没有可撤销的清理");
+
+QString summaryText(const UndoRun::Summary &summary)
+{
+    QString text
+        = QStringLiteral("已放回文件%1个，文件夹%2个。").arg(summary.files).arg(summary.folders);
+    const int left = summary.placeTaken + summary.notInTrash + summary.failed;
+    if (left == 0)
+        return text;
+    QStringList why;
+    if (summary.placeTaken > 0)
+        why << QStringLiteral("原处已有同名项%1个").arg(summary.placeTaken);
+    if (summary.notInTrash > 0)
+        why << QStringLiteral("已不在回收站%1个").arg(summary.notInTrash);
+    if (summary.failed > 0)
+        why << QStringLiteral("无法移动%1个").arg(summary.failed);
+    return text
+        + QStringLiteral("%1个未能放回：%2。").arg(left).arg(why.join(QStringLiteral("，")));
+}
+
+} // namespace
+
+void MainWindow::refreshUndo()
+{
+    if (!m_undo)
+        return;
+    bool any = false;
+    try {
+        any = !CleanRecord::read(CleanRecord::pathIn(working_dir)).empty();
+    } catch (const Error &) {
+        // An unreadable record cannot be undone either.
+    }
+    m_undo->setEnabled(any);
+    m_undo->setToolTip(any ? QString() : nothingText);
+}
+
+void MainWindow::undoLastClean()
+{
+    // A disabled label still reaches the event filter.
+    if (!m_undo->isEnabled()) {
+        setWarninginfo(nothingText);
+        return;
+    }
+    if (m_estimator)
+        m_estimator->cancel();
+    setSuccessinfo(QStringLiteral("正在撤销上次清理..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    UndoRun undo(CleanRecord::pathIn(working_dir));
+    try {
+        undo.load();
+        if (undo.total() == 0) {
+            setWarninginfo(nothingText);
+            refreshUndo();
+            return;
+        }
+        auto *bar = formWidget<QProgressBar>(QStringLiteral("bar_progress"));
+        QElapsedTimer sinceRepaint;
+        sinceRepaint.start();
+        const int total = undo.total();
+        undo.setProgress([bar, total, &sinceRepaint](int handled) {
+            const int shown = int(double(handled) / double(total) * 100);
+            const bool changed = bar->value() != shown;
+            bar->setValue(shown);
+            if (changed || sinceRepaint.elapsed() >= 100) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sinceRepaint.start();
+            }
+        });
+        const UndoRun::Summary summary = undo.run();
+        if (summary.placeTaken + summary.notInTrash + summary.failed == 0)
+            setSuccessinfo(summaryText(summary));
+        else
+            setWarninginfo(summaryText(summary));
+    } catch (const Error &) {
+        setWarninginfo(QStringLiteral("撤销失败：清理记录无法读取或更新"));
+    }
+    refreshUndo();
+    requestEstimate();
+}

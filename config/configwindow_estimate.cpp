@@ -1,0 +1,124 @@
+// The optional label lab_estimate of the settings window: for the account on
+// show, what a clean would move with the age and the four boxes as they
+// stand on screen, before anything is saved, split by category.
+
+#include "configwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "error.h"
+#include "estimator.h"
+#include "wholenumber.h"
+
+namespace {
+
+// Long enough to let a number be typed whole, short enough to feel at once.
+constexpr int delayMilliseconds = 250;
+
+// In the order of the boxes on screen, by their place in Estimate::Flags.
+struct Shown
+{
+    const char *name;
+    Estimate::Category category;
+};
+constexpr Shown shown[] = {
+    {"图片", Estimate::Pictures},
+    {"文件", Estimate::Files},
+    {"视频", Estimate::Videos},
+    {"图片缓存", Estimate::PictureCache},
+};
+
+QString cell(const Shown &kind, const Estimate::Flags &flags, const Tally &tally)
+{
+    const QString name = QString::fromUtf8(kind.name);
+    if (!flags[kind.category])
+        return QStringLiteral("<td>%1</td><td colspan=\"2\" style=\"color:#bfbfbf\">不清理</td>")
+            .arg(name);
+    return QStringLiteral("<td>%1</td><td align=\"right\">&nbsp;%2个</td>"
+                          "<td align=\"right\">&nbsp;%3</td>")
+        .arg(name)
+        .arg(tally.files + tally.folders)
+        .arg(Estimate::sizeText(tally.bytes));
+}
+
+} // namespace
+
+void ConfigWindow::_connectEstimate()
+{
+    m_estimate = formWidget<QLabel>(QStringLiteral("lab_estimate"));
+    if (!m_estimate)
+        return;
+    m_estimate->setTextFormat(Qt::RichText);
+    m_estimateDelay = new QTimer(this);
+    m_estimateDelay->setSingleShot(true);
+    m_estimateDelay->setInterval(delayMilliseconds);
+    connect(m_estimateDelay, &QTimer::timeout, this, &ConfigWindow::requestEstimate);
+    const auto later = [this] { m_estimateDelay->start(); };
+    connect(m_days, &QLineEdit::textChanged, this, later);
+    for (QCheckBox *box : {m_isClean, m_pictures, m_files, m_videos, m_pictureCache})
+        connect(box, &QCheckBox::toggled, this, later);
+    connect(m_user, qOverload<int>(&QComboBox::currentIndexChanged), this, later);
+}
+
+void ConfigWindow::requestEstimate()
+{
+    if (!m_estimator)
+        m_estimator = std::make_unique<Estimator>();
+    const int index = m_user->currentIndex();
+    const Document *folder = nullptr;
+    if (!config.is_null() && index >= 0 && config.contains("data_dir")
+        && config["data_dir"].is_array() && std::size_t(index) < config["data_dir"].size())
+        folder = &config["data_dir"][std::size_t(index)];
+    if (config.is_null() || index < 0) {
+        m_estimator->cancel();
+        m_estimate->clear();
+        return;
+    }
+    if (!folder || !folder->is_string()) {
+        m_estimator->cancel();
+        m_estimate->setText(QStringLiteral("无法估算"));
+        return;
+    }
+
+    // What the save would store: a text that is no whole number, or a
+    // negative one, becomes 0 days.
+    const std::optional<qint64> typed = WholeNumber::fromText(m_days->text());
+    const qint64 day = typed && *typed >= 0 ? *typed : 0;
+    const Estimate::Flags flags = {m_pictureCache->isChecked(), m_files->isChecked(),
+                                   m_pictures->isChecked(), m_videos->isChecked()};
+    const bool takesPart = m_isClean->isChecked();
+    const QString path = QString::fromStdString(folder->get<std::string>());
+    m_estimate->setText(QStringLiteral("正在估算..."));
+    m_estimator->request(
+        [path, day, flags](const Estimate::Checkpoint &checkpoint) {
+            const Estimate::ByCategory tallies = Estimate::ofAccount(path, day, flags, checkpoint);
+            return std::vector<Tally>(tallies.begin(), tallies.end());
+        },
+        [this, flags, takesPart](const Estimator::Result &result) {
+            if (result.failed) {
+                m_estimate->setText(QStringLiteral("无法估算"));
+                return;
+            }
+            Tally total;
+            for (const Tally &tally : result.tallies)
+                total += tally;
+            QString rows;
+            for (int row = 0; row < 2; ++row) {
+                rows += QStringLiteral("<tr>")
+                    + cell(shown[2 * row], flags, result.tallies[shown[2 * row].category])
+                    + QStringLiteral("<td width=\"18\"></td>")
+                    + cell(shown[2 * row + 1], flags, result.tallies[shown[2 * row + 1].category])
+                    + QStringLiteral("</tr>");
+            }
+            const QString head = takesPart
+                ? QStringLiteral("共%1").arg(Estimate::sizeText(total.bytes))
+                : QStringLiteral("共%1（本账号未参与清理）").arg(Estimate::sizeText(total.bytes));
+            m_estimate->setText(QStringLiteral("%1<table cellspacing=\"0\" cellpadding=\"1\">%2"
+                                               "</table>")
+                                    .arg(head, rows));
+        });
+}

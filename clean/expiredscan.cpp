@@ -107,10 +107,10 @@ void ExpiredScan::getPathFileNum(const AgeLimit &age, qint64 day, const OpenFold
         bool isLink;
     };
     std::vector<Candidate> folders;
-    root.list(ListingDetail::Kind, [&](const FolderEntry &entry) {
+    root.list(ListingDetail::Kind, [&](const EntryView &entry) {
         beat();
         if (entry.kind == FolderEntry::Kind::Folder || entry.kind == FolderEntry::Kind::Link)
-            folders.push_back({entry.name, entry.kind == FolderEntry::Kind::Link});
+            folders.push_back({std::string(entry.name), entry.kind == FolderEntry::Kind::Link});
     });
     std::string folderPath;
     for (const Candidate &candidate : folders) {
@@ -133,7 +133,7 @@ void ExpiredScan::pathFileDeal(const AgeLimit &age, const OpenFolder &folder, st
 {
     if (!folder.isOpen())
         return;
-    folder.list(ListingDetail::KindAndModified, [&](const FolderEntry &entry) {
+    folder.list(ListingDetail::KindAndModified, [&](const EntryView &entry) {
         beat();
         if (entry.kind != FolderEntry::Kind::File && entry.kind != FolderEntry::Kind::Link)
             return;

@@ -42,13 +42,6 @@ WallClock toWallClock(Moment moment)
 
 namespace {
 
-// More than any local time lies from UTC, even in the widest TZ string
-// (167 hours): within this of the boundary, the local time decides.
-constexpr qint64 zoneMargin = 8 * 86400;
-// Raw times that every platform's local-time conversion takes, a margin
-// inside 1970 to 3000; outside them the conversion decides, and may fail.
-constexpr qint64 plainFirst = zoneMargin;
-constexpr qint64 plainLast = 32503680000 - zoneMargin;
 // Beyond any time of the calendar years 1 to 9999, with room to spare.
 constexpr qint64 farAway = qint64(1) << 50;
 
@@ -72,14 +65,8 @@ AgeLimit::AgeLimit(WallClock now, qint64 days)
     m_boundary = days > maxDays ? -farAway : days < -maxDays ? farAway : now.seconds - days * 86400;
 }
 
-bool AgeLimit::expired(Moment then) const
+bool AgeLimit::expiredByLocalTime(Moment then) const
 {
-    if (then.seconds >= plainFirst && then.seconds <= plainLast) {
-        if (then.seconds < m_boundary - zoneMargin)
-            return true;
-        if (then.seconds > m_boundary + zoneMargin)
-            return false;
-    }
     return ageInDays(m_now, toWallClock(then)) >= m_days;
 }
 

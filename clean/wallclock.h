@@ -46,9 +46,28 @@ public:
     AgeLimit(WallClock now, qint64 days);
 
     // Throws Error as toWallClock does, for the files that need it.
-    bool expired(Moment then) const;
+    bool expired(Moment then) const
+    {
+        if (then.seconds >= plainFirst && then.seconds <= plainLast) {
+            if (then.seconds < m_boundary - zoneMargin)
+                return true;
+            if (then.seconds > m_boundary + zoneMargin)
+                return false;
+        }
+        return expiredByLocalTime(then);
+    }
 
 private:
+    // More than any local time lies from UTC, even in the widest TZ string
+    // (167 hours): within this of the boundary, the local time decides.
+    static constexpr qint64 zoneMargin = 8 * 86400;
+    // Raw times that every platform's local-time conversion takes, a margin
+    // inside 1970 to 3000; outside them the conversion decides, and may fail.
+    static constexpr qint64 plainFirst = zoneMargin;
+    static constexpr qint64 plainLast = 32503680000 - zoneMargin;
+
+    bool expiredByLocalTime(Moment then) const;
+
     WallClock m_now;
     qint64 m_days;
     // The latest raw time of an expired file, give or take the largest

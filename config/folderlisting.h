@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <QtGlobal>
 
@@ -31,6 +32,16 @@ enum class ListingDetail { Kind, KindAndModified };
 void listFolder(const std::string &path, ListingDetail detail,
                 const std::function<void(const FolderEntry &)> &visit);
 
+// An entry as OpenFolder::list reports it, without a copy of its name: the
+// name lasts for the call only.
+struct EntryView
+{
+    std::string_view name;
+    FolderEntry::Kind kind = FolderEntry::Kind::Other;
+    qint64 modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+};
+
 // A folder held open below an account folder, so that everything in it is
 // reached relative to it and no link, planted anywhere below the account
 // folder, can lead elsewhere.  The account folder itself may be a link: the
@@ -59,7 +70,7 @@ public:
 
     // As listFolder, but nothing is followed: a link is a Link, with its own
     // modification time.
-    void list(ListingDetail detail, const std::function<void(const FolderEntry &)> &visit) const;
+    void list(ListingDetail detail, const std::function<void(const EntryView &)> &visit) const;
 
 private:
     std::string m_path;

@@ -154,7 +154,7 @@ OpenFolder OpenFolder::folder(const std::string &name) const
 }
 
 void OpenFolder::list(ListingDetail detail,
-                      const std::function<void(const FolderEntry &)> &visit) const
+                      const std::function<void(const EntryView &)> &visit) const
 {
     // A descriptor of its own, so that each listing starts at the beginning.
     const int fd = openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,7 +167,7 @@ void OpenFolder::list(ListingDetail detail,
         fail("cannot list", m_path, error);
     }
 
-    FolderEntry entry;
+    EntryView entry;
     for (;;) {
         errno = 0;
         const dirent *d = readdir(dir.get());
@@ -179,7 +179,7 @@ void OpenFolder::list(ListingDetail detail,
         const char *name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        entry.name.assign(name);
+        entry.name = name;
         entry.modifiedSeconds = 0;
         entry.modifiedNanoseconds = 0;
         const bool timed = detail == ListingDetail::KindAndModified

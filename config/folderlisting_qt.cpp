@@ -113,9 +113,11 @@ OpenFolder OpenFolder::folder(const std::string &name) const
 }
 
 void OpenFolder::list(ListingDetail detail,
-                      const std::function<void(const FolderEntry &)> &visit) const
+                      const std::function<void(const EntryView &)> &visit) const
 {
-    listEntries(displayPath(m_path), detail, false, visit);
+    listEntries(displayPath(m_path), detail, false, [&](const FolderEntry &entry) {
+        visit({entry.name, entry.kind, entry.modifiedSeconds, entry.modifiedNanoseconds});
+    });
 }
 
 std::string nativePath(const QString &path)

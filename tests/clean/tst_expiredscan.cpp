@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include "error.h"
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void freshClockPerCategory();
     void wallClockAcrossDaylightSaving_data();
     void wallClockAcrossDaylightSaving();
+    void ageLimitAsLocalDays_data();
+    void ageLimitAsLocalDays();
 
 private:
     QTemporaryDir m_home;
@@ -570,6 +573,101 @@ void TestExpiredScan::wallClockAcrossDaylightSaving()
     qputenv("TZ", "UTC");
     tzset();
     QCOMPARE(fileList.size(), oneDayOld ? std::size_t(1) : std::size_t(0));
+}
+
+namespace {
+
+// The age rule worked out afresh for every file, as the C library's local
+// time gives it: whole days of wall-clock difference, rounded down.
+bool expiredByLocalDays(qint64 now, qint64 then, long thenNanoseconds, qint64 days)
+{
+    auto wall = [](qint64 t) {
+        const time_t raw = time_t(t);
+        struct tm local;
+        localtime_r(&raw, &local);
+        return qint64(timegm(&local));
+    };
+    qint64 seconds = wall(now) - wall(then) - (thenNanoseconds > 0 ? 1 : 0);
+    const qint64 wholeDays = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    return wholeDays >= days;
+}
+
+} // namespace
+
+void TestExpiredScan::ageLimitAsLocalDays_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<qint64>("days");
+    const auto at = [](int y, int m, int d, int h, int min, const char *zone) {
+        return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone(zone));
+    };
+    QTest::newRow("UTC") << QByteArray("UTC") << at(2021, 4, 20, 12, 0, "UTC") << qint64(365);
+    QTest::newRow("UTC, day 0") << QByteArray("UTC") << at(2021, 4, 20, 12, 0, "UTC") << qint64(0);
+    QTest::newRow("Berlin, a day across spring")
+        << QByteArray("Europe/Berlin") << at(2021, 3, 28, 12, 30, "Europe/Berlin") << qint64(1);
+    QTest::newRow("Berlin, boundary on the spring change")
+        << QByteArray("Europe/Berlin") << at(2021, 4, 10, 2, 30, "Europe/Berlin") << qint64(13);
+    QTest::newRow("Berlin, a day across autumn")
+        << QByteArray("Europe/Berlin") << at(2021, 10, 31, 11, 30, "Europe/Berlin") << qint64(1);
+    QTest::newRow("Berlin, boundary in the repeated hour")
+        << QByteArray("Europe/Berlin") << at(2021, 11, 5, 2, 30, "Europe/Berlin") << qint64(5);
+    QTest::newRow("Berlin, a year")
+        << QByteArray("Europe/Berlin") << at(2021, 3, 28, 2, 30, "Europe/Berlin") << qint64(365);
+    QTest::newRow("Berlin, limit in the future")
+        << QByteArray("Europe/Berlin") << at(2021, 3, 20, 12, 0, "Europe/Berlin") << qint64(-8);
+    // Half an hour of daylight saving.
+    QTest::newRow("Lord Howe") << QByteArray("Australia/Lord_Howe")
+                               << at(2021, 4, 5, 1, 45, "Australia/Lord_Howe") << qint64(1);
+    // Changes at midnight, so a local day goes missing.
+    QTest::newRow("Sao Paulo") << QByteArray("America/Sao_Paulo")
+                               << at(2018, 11, 5, 0, 30, "America/Sao_Paulo") << qint64(1);
+    // 30 December 2011 never happened there: the zone crossed the date line.
+    QTest::newRow("Apia") << QByteArray("Pacific/Apia") << at(2012, 1, 2, 12, 0, "Pacific/Apia")
+                          << qint64(3);
+}
+
+// The raw-time comparison must give the answers of the per-file rule, near
+// the boundary and far from it, across daylight-saving changes.
+void TestExpiredScan::ageLimitAsLocalDays()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, now);
+    QFETCH(qint64, days);
+    qputenv("TZ", zone);
+    tzset();
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
+    const AgeLimit limit(toWallClock({nowSeconds, 0}), days);
+    const qint64 boundary = nowSeconds - days * 86400;
+
+    // Every 7 minutes over 20 days either side, every second within two
+    // hours of each change of answer, and each time with nanoseconds too.
+    QString mismatch;
+    bool previous = true;
+    auto check = [&](qint64 t, long nanoseconds) {
+        const bool expected = expiredByLocalDays(nowSeconds, t, nanoseconds, days);
+        if (limit.expired({t, nanoseconds}) != expected && mismatch.isEmpty())
+            mismatch = QStringLiteral("%1 + %2 ns").arg(t).arg(nanoseconds);
+        return expected;
+    };
+    std::vector<qint64> changes;
+    for (qint64 t = boundary - 20 * 86400; t <= boundary + 20 * 86400; t += 7 * 60) {
+        const bool expected = check(t, 0);
+        check(t, 999999999);
+        if (expected != previous)
+            changes.push_back(t);
+        previous = expected;
+    }
+    for (const qint64 change : changes) {
+        for (qint64 t = change - 7200; t <= change + 7200; ++t) {
+            check(t, 0);
+            check(t, 1);
+        }
+    }
+    qputenv("TZ", "UTC");
+    tzset();
+    QVERIFY(!changes.empty());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 QTEST_GUILESS_MAIN(TestExpiredScan)

@@ -159,6 +159,10 @@ private Q_SLOTS:
     void folders();
     void links_data();
     void links();
+    void items_data();
+    void items();
+    void killedDuringMove_data();
+    void killedDuringMove();
     void withoutRenameNoReplace_data();
     void withoutRenameNoReplace();
     void existingEntriesKept_data();
@@ -327,6 +331,157 @@ void TestRecycleBin::links()
     QCOMPARE(difference(outsideBefore, snapshot(outside)), std::string());
 }
 
+void TestRecycleBin::items_data()
+{
+    // An item below an account folder, named by its parts; the link planted
+    // on the way (relative to the account, leading to the same entries
+    // outside); whether the account folder is reached through a link.
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("planted");
+    QTest::addColumn<bool>("accountIsLink");
+    QTest::newRow("file two folders down")
+        << QByteArray("Image/Image") << QByteArray("a.jpg") << QByteArray() << false;
+    QTest::newRow("month folder") << QByteArray("FileStorage/Cache") << QByteArray("2023-05")
+                                  << QByteArray() << false;
+    QTest::newRow("file in the account folder")
+        << QByteArray() << QByteArray("a.jpg") << QByteArray() << false;
+    QTest::newRow("account folder a link")
+        << QByteArray("Image/Image") << QByteArray("a.jpg") << QByteArray() << true;
+    QTest::newRow("a link as the first folder")
+        << QByteArray("Image/Image") << QByteArray("a.jpg") << QByteArray("Image") << false;
+    QTest::newRow("a link as the last folder")
+        << QByteArray("Image/Image") << QByteArray("a.jpg") << QByteArray("Image/Image") << true;
+    QTest::newRow("the item a link") << QByteArray("Image/Image") << QByteArray("a.jpg")
+                                     << QByteArray("Image/Image/a.jpg") << false;
+}
+
+// Moves through the item form: nothing below the account folder is followed.
+void TestRecycleBin::items()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, planted);
+    QFETCH(bool, accountIsLink);
+    Fixture f;
+    const std::string real = f.data + "/account";
+    const std::string outside = f.root + "/outside";
+    const std::string relative
+        = folder.isEmpty() ? name.toStdString() : folder.toStdString() + "/" + name.toStdString();
+    for (const std::string &root : {real, outside}) {
+        QCOMPARE(makeFolder(root), std::string());
+        std::string path = root;
+        for (const QByteArray &part : folder.split('/')) {
+            if (part.isEmpty())
+                continue;
+            path += "/" + part.toStdString();
+            QCOMPARE(makeFolder(path), std::string());
+        }
+        path += "/" + name.toStdString();
+        QCOMPARE(name.startsWith("20") ? makeMonthFolder(path) : writeFile(path, root),
+                 std::string());
+    }
+    if (!planted.isEmpty()) {
+        const std::string at = real + "/" + planted.toStdString();
+        QCOMPARE(rename(at.c_str(), (at + ".away").c_str()), 0);
+        QCOMPARE(makeLink(outside + "/" + planted.toStdString(), at), std::string());
+    }
+    std::string account = real;
+    if (accountIsLink) {
+        account = f.home + "/account";
+        QCOMPARE(makeLink(real, account), std::string());
+    }
+    const bool itemIsLink = planted.toStdString() == relative;
+    const bool refused = !planted.isEmpty() && !itemIsLink;
+    const auto before = snapshot(real + "/" + relative);
+    const auto outsideBefore = snapshot(outside);
+
+    RecycleBin bin;
+    Trashed trashed;
+    std::string error;
+    try {
+        trashed = bin.moveToTrash(Item {account, folder.toStdString(), name.toStdString()});
+    } catch (const Error &e) {
+        error = e.what();
+    }
+    QCOMPARE(difference(outsideBefore, snapshot(outside)), std::string());
+    if (refused) {
+        QVERIFY2(error.find("cannot move " + account + "/" + relative) == 0, error.c_str());
+        QVERIFY(entries(f.trash + "/files").empty());
+        QVERIFY(entries(f.trash + "/info").empty());
+        return;
+    }
+    QCOMPARE(error, std::string());
+    QVERIFY(!exists(real + "/" + relative));
+    // Where it now lies, for a record of the run.
+    QCOMPARE(trashed.file, f.trash + "/files/" + name.toStdString());
+    QCOMPARE(trashed.info, f.trash + "/info/" + name.toStdString() + ".trashinfo");
+    QCOMPARE(difference(before, snapshot(trashed.file)), std::string());
+    QVERIFY(readFile(trashed.info).find("\nPath=" + account + "/" + relative + "\n")
+            != std::string::npos);
+
+    const QString restoreError = TrashCli::restore(account + "/" + relative);
+    QVERIFY2(restoreError.isEmpty(), qPrintable(restoreError));
+    QCOMPARE(difference(before, snapshot(real + "/" + relative)), std::string());
+}
+
+void TestRecycleBin::killedDuringMove_data()
+{
+    // The call at which the move is killed; whether the file system has
+    // unnamed files; whether the info file is then in place.
+    QTest::addColumn<QByteArray>("killedAt");
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("infoLeft");
+    QTest::newRow("writing the info file") << QByteArray("write") << true << false;
+    QTest::newRow("naming the info file") << QByteArray("linkat") << true << false;
+    QTest::newRow("moving the item") << QByteArray("renameat2") << true << true;
+    QTest::newRow("writing the info file, no unnamed files")
+        << QByteArray("write") << false << false;
+    QTest::newRow("naming the info file, no unnamed files")
+        << QByteArray("linkat") << false << false;
+}
+
+// A crash at any step leaves the item where it was and no info file that is
+// not whole: trash readers fail on an empty one for good.
+void TestRecycleBin::killedDuringMove()
+{
+    QFETCH(QByteArray, killedAt);
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, infoLeft);
+    Fixture f;
+    for (const std::string &path : {f.home + "/.local", f.home + "/.local/share", f.trash,
+                                    f.trash + "/files", f.trash + "/info"})
+        QCOMPARE(makeFolder(path, 0700), std::string());
+    const std::string item = f.data + "/photo.jpg";
+    QCOMPARE(writeFile(item, "photo"), std::string());
+    const auto before = snapshot(item);
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULTSHIM));
+    environment.insert(QStringLiteral("RECYCLEBIN_SHIM_KILL_AT"), QString::fromLatin1(killedAt));
+    if (!unnamedFiles)
+        environment.insert(QStringLiteral("RECYCLEBIN_SHIM_NO_TMPFILE"), QStringLiteral("1"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(TRASHITEMS), {QString::fromStdString(item)});
+    QVERIFY(helper.waitForFinished(60000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(difference(before, snapshot(item)), std::string());
+    QVERIFY(entries(f.trash + "/files").empty());
+    std::set<std::string> infos;
+    for (const std::string &name : entries(f.trash + "/info")) {
+        if (name.size() > 10 && name.compare(name.size() - 10, 10, ".trashinfo") == 0) {
+            infos.insert(name);
+            QVERIFY2(readFile(f.trash + "/info/" + name).find("\nPath=" + item + "\n")
+                         != std::string::npos,
+                     name.c_str());
+        }
+    }
+    QCOMPARE(infos,
+             infoLeft ? std::set<std::string> {"photo.jpg.trashinfo"} : std::set<std::string> {});
+}
+
 void TestRecycleBin::withoutRenameNoReplace_data()
 {
     QTest::addColumn<bool>("hardLinks");
@@ -352,7 +507,8 @@ void TestRecycleBin::withoutRenameNoReplace()
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NOREPLACESHIM));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULTSHIM));
+    environment.insert(QStringLiteral("RECYCLEBIN_SHIM_NO_NOREPLACE"), QStringLiteral("1"));
     if (!hardLinks)
         environment.insert(QStringLiteral("RECYCLEBIN_SHIM_NO_LINKS"), QStringLiteral("1"));
     helper.setProcessEnvironment(environment);

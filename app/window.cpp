@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
@@ -72,7 +73,14 @@ void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("cannot open form %1: %2").arg(path, file.errorString()));
 
+    // The loader loads every Designer plugin it finds (a Qt Quick or a web
+    // view widget, with their libraries) for custom widgets that our forms
+    // never use: where Qt's development packages are installed, that was over
+    // a third of the start-up.  So no plugin paths while it is built.
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
     QUiLoader loader;
+    QCoreApplication::setLibraryPaths(libraryPaths);
     // Relative icon paths in a form are relative to the form's own folder.
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
     QWidget *root = loadQuietly(loader, file, this);

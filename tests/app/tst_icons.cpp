@@ -43,13 +43,13 @@ QImage render(QSvgRenderer &renderer, const QSize &size)
     return image;
 }
 
-// The settings form on the window base, as the settings window will load it.
+// One of our forms on the window base, as its window will load it.
 class FormWindow : public Window
 {
 public:
     explicit FormWindow(const QString &path)
     {
-        loadForm(path, {QStringLiteral("combo_user"), QStringLiteral("check_picdown")});
+        loadForm(path, {});
         _frame();
         show();
     }
@@ -85,6 +85,12 @@ private Q_SLOTS:
             << QStringLiteral(":/icon/微信.svg") << QSizeF(166.375, 128) << QRectF(0, 0, 1331, 1024)
             << QList<QColor> {QColor(0x39, 0x89, 0xff), QColor(0xbb, 0xdc, 0xff),
                               QColor(0xff, 0xd3, 0x00)};
+        // The illustration as drawn, which the main form shows.
+        QTest::newRow("illustration")
+            << QStringLiteral(":/icon/chatsweep.svg") << QSizeF(1500, 1500)
+            << QRectF(0, 0, 1500, 1500)
+            << QList<QColor> {QColor(0x07, 0xc1, 0x60), QColor(255, 255, 255),
+                              QColor(0xf3, 0xe6, 0xc9), QColor(0xb5, 0xf0, 0xcd)};
     }
 
     void svg()
@@ -170,6 +176,38 @@ private Q_SLOTS:
         QVERIFY(shows(box->grab().toImage(), QColor(0x18, 0x90, 0xff), 4));
         box->setChecked(false);
         QVERIFY(shows(box->grab().toImage(), QColor(0xd9, 0xd9, 0xd9), 4));
+    }
+
+    // The main form's picture, the logo and the close icon show from
+    // another folder too, each in its own colours.
+    void mainFormShowsIcons_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QList<QColor>>("colours");
+        const QList<QColor> picture {QColor(0x07, 0xc1, 0x60), QColor(0xf3, 0xe6, 0xc9)};
+        QTest::newRow("picture") << QStringLiteral("lab_picture") << picture;
+        QTest::newRow("logo") << QStringLiteral("lab_logo")
+                              << QList<QColor> {QColor(0x39, 0x89, 0xff)};
+        QTest::newRow("close") << QStringLiteral("lab_close")
+                               << QList<QColor> {QColor(0x70, 0x70, 0x70)};
+    }
+
+    void mainFormShowsIcons()
+    {
+        QFETCH(QString, label);
+        QFETCH(QList<QColor>, colours);
+        ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        FormWindow window(folder.path() + QStringLiteral("/ui/main.ui"));
+        QDir::setCurrent(before);
+
+        auto *widget = window.findChild<QWidget *>(label);
+        QVERIFY(widget);
+        const QImage image = widget->grab().toImage();
+        for (const QColor &colour : qAsConst(colours))
+            QVERIFY2(shows(image, colour, 8), qPrintable(colour.name()));
     }
 };
 

@@ -1,5 +1,7 @@
-// The frameless window base: dragging, fading out, the two status styles.
+// The frameless window base: its form, dragging, fading out, the two status
+// styles.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
@@ -91,6 +93,27 @@ private Q_SLOTS:
         QCOMPARE(shadow->blurRadius(), 12.0);
         QCOMPARE(shadow->offset(), QPointF(0, 0));
         QCOMPARE(shadow->color(), QColor(25, 25, 25, 170));
+    }
+
+    // Designer's custom-widget plugins (a Qt Quick or a web view widget)
+    // bring large libraries that no form of ours uses; the image plugins must
+    // still be found afterwards.
+    void formLoadsNoDesignerPlugin()
+    {
+        const QStringList libraryPaths = QCoreApplication::libraryPaths();
+        bool installed = false;
+        for (const QString &path : libraryPaths)
+            installed = installed
+                || !QDir(path + QStringLiteral("/designer")).entryList(QDir::Files).isEmpty();
+        if (!installed)
+            QSKIP("no Designer plugin installed here");
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no list of mapped files here");
+
+        TestWindow window(m_form);
+        QVERIFY(!maps.readAll().contains("/designer/"));
+        QCOMPARE(QCoreApplication::libraryPaths(), libraryPaths);
     }
 
     // Steps, relative to where the window stood at the start: "pL x y"

@@ -1,0 +1,252 @@
+// The estimate and the undo as the windows show them, offscreen with our own
+// forms: the main window's estimate at start-up, after a settings save and
+// after a clean, its undo press, and the settings window's estimate as the
+// user types.
+
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "accountfixture.h"
+#include "cleanrecord.h"
+#include "configwindow.h"
+#include "fixturetree.h"
+#include "mainwindow.h"
+
+namespace {
+
+const QString initial = QStringLiteral("可清理：文件4个，文件夹3个，共59.7 KB");
+
+QString text(QWidget *window, const char *name)
+{
+    auto *label = window->findChild<QLabel *>(QLatin1String(name));
+    if (!label)
+        return QStringLiteral("<no %1>").arg(QLatin1String(name));
+    if (label->textFormat() != Qt::RichText)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText().simplified();
+}
+
+void press(QWidget *window, const char *name)
+{
+    QWidget *label = window->findChild<QWidget *>(QLatin1String(name));
+    QVERIFY(label);
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(4, 4));
+}
+
+} // namespace
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void estimateAtStartup_data();
+    void estimateAtStartup();
+    void estimateAfterSave();
+    void cleanThenUndo();
+    void undoLeavesTakenPlace();
+    void nothingToUndo();
+    void settingsEstimateFollowsTyping();
+
+private:
+    void writeSettings(const Document &document);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program;
+    std::string m_account;
+};
+
+void TestWindows::init()
+{
+    Q_INIT_RESOURCE(icons);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const std::string root = m_dir->path().toStdString();
+    qputenv("HOME", QByteArray::fromStdString(root + "/home"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root + "/home/share"));
+    qputenv("WINEPREFIX", QByteArray::fromStdString(root + "/wine"));
+    m_program = m_dir->path() + QStringLiteral("/program");
+    QVERIFY(QDir().mkpath(m_program + QStringLiteral("/ui")));
+    for (const char *form : {"/main.ui", "/config.ui"})
+        QVERIFY(QFile::copy(QLatin1String(CHATSWEEP_FORMS_DIR) + QLatin1String(form),
+                            m_program + QStringLiteral("/ui") + QLatin1String(form)));
+    QCOMPARE(FixtureTree::makeFolder(root + "/data"), std::string());
+    m_account = root + "/data/wxid_a";
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+}
+
+void TestWindows::cleanup()
+{
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir->path().toStdString(), ignored);
+    m_dir.reset();
+}
+
+void TestWindows::writeSettings(const Document &document)
+{
+    ConfigFile::write(ConfigFile::pathIn(m_program), document);
+}
+
+void TestWindows::estimateAtStartup_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("estimated") << QStringLiteral("ours") << initial;
+    QTest::newRow("scan fails") << QStringLiteral("bad month folder") << QStringLiteral("无法估算");
+    QTest::newRow("unreadable settings")
+        << QStringLiteral("not json") << QStringLiteral("无法估算");
+    QTest::newRow("no settings yet")
+        << QString() << QStringLiteral("保存设置后，这里会显示可清理的空间");
+}
+
+void TestWindows::estimateAtStartup()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, shown);
+
+    if (settings == QLatin1String("not json")) {
+        QFile file(ConfigFile::pathIn(m_program));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"users\": [");
+    } else if (!settings.isNull()) {
+        writeSettings(AccountFixture::settings(m_account));
+    }
+    if (settings == QLatin1String("bad month folder"))
+        QVERIFY(QDir().mkpath(QString::fromStdString(m_account + "/FileStorage/Image/2020-04x")));
+
+    MainWindow window(m_program);
+    if (!settings.isNull())
+        QCOMPARE(text(&window, "lab_estimate"), QStringLiteral("正在估算可清理的空间..."));
+    QTRY_COMPARE(text(&window, "lab_estimate"), shown);
+    // The status line is the window's own, as before.
+    QVERIFY(!text(&window, "lab_info").contains(QStringLiteral("估算")));
+}
+
+// A settings save (the signal every save sends) works the estimate out anew.
+void TestWindows::estimateAfterSave()
+{
+    writeSettings(AccountFixture::settings(m_account));
+    MainWindow window(m_program);
+    QTRY_COMPARE(text(&window, "lab_estimate"), initial);
+
+    Document document = AccountFixture::settings(m_account);
+    document["users"][0]["clean_days"] = "5";
+    writeSettings(document);
+    QMetaObject::invokeMethod(&window, "deal_emit_slot", Q_ARG(int, 1));
+    QTRY_COMPARE(text(&window, "lab_estimate"),
+                 QStringLiteral("可清理：文件5个，文件夹3个，共59.7 KB"));
+}
+
+// The clean's summary is as it always was; the estimate tells what went, the
+// record outlives the window, and the undo brings everything back.
+void TestWindows::cleanThenUndo()
+{
+    writeSettings(AccountFixture::settings(m_account));
+    const auto before = AccountFixture::contents(m_account);
+    {
+        MainWindow window(m_program);
+        QTRY_COMPARE(text(&window, "lab_estimate"), initial);
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("lab_undo"))->isEnabled());
+        press(&window, "lab_clean");
+        QCOMPARE(text(&window, "lab_info"),
+                 QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
+        QTRY_COMPARE(text(&window, "lab_estimate"),
+                     QStringLiteral("已移入回收站：共59.7 KB\n可清理：文件0个，文件夹0个，共0 B"));
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("lab_undo"))->isEnabled());
+    }
+
+    MainWindow window(m_program);
+    auto *undo = window.findChild<QLabel *>(QStringLiteral("lab_undo"));
+    QVERIFY(undo->isEnabled());
+    auto *bar = window.findChild<QProgressBar *>(QStringLiteral("bar_progress"));
+    bar->setValue(0);
+    press(&window, "lab_undo");
+    QCOMPARE(text(&window, "lab_info"), QStringLiteral("已放回文件4个，文件夹3个。"));
+    QCOMPARE(bar->value(), 100);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+    QVERIFY(!undo->isEnabled());
+    QTRY_COMPARE(text(&window, "lab_estimate"), initial);
+}
+
+void TestWindows::undoLeavesTakenPlace()
+{
+    writeSettings(AccountFixture::settings(m_account));
+    MainWindow window(m_program);
+    press(&window, "lab_clean");
+    QCOMPARE(FixtureTree::writeFile(m_account + "/Video/old.mp4", "new"), std::string());
+    press(&window, "lab_undo");
+    QCOMPARE(text(&window, "lab_info"),
+             QStringLiteral("已放回文件3个，文件夹3个。1个未能放回：原处已有同名项1个。"));
+    QCOMPARE(FixtureTree::readFile(m_account + "/Video/old.mp4"), std::string("new"));
+}
+
+void TestWindows::nothingToUndo()
+{
+    writeSettings(AccountFixture::settings(m_account));
+    MainWindow window(m_program);
+    auto *undo = window.findChild<QLabel *>(QStringLiteral("lab_undo"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!undo->toolTip().isEmpty());
+    press(&window, "lab_undo");
+    QVERIFY(!QFile::exists(CleanRecord::pathIn(m_program)));
+    QVERIFY(FixtureTree::exists(m_account + "/Video/old.mp4"));
+
+    // A record with no whole line is nothing to undo either.
+    QFile torn(CleanRecord::pathIn(m_program));
+    QVERIFY(torn.open(QIODevice::WriteOnly));
+    torn.write(QByteArray::fromStdString(CleanRecord::headerLine()).left(5));
+    torn.close();
+    MainWindow again(m_program);
+    QVERIFY(!again.findChild<QLabel *>(QStringLiteral("lab_undo"))->isEnabled());
+}
+
+// Follows the age and the boxes as they are typed, before anything is
+// saved; an age the save would store as 0 is estimated as 0.
+void TestWindows::settingsEstimateFollowsTyping()
+{
+    writeSettings(AccountFixture::settings(m_account));
+    QFile file(ConfigFile::pathIn(m_program));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    file.close();
+
+    ConfigWindow window(m_program);
+    QTRY_COMPARE(text(&window, "lab_estimate"),
+                 QStringLiteral("共59.7 KB 图片 2个 8.5 KB 文件 2个 12.1 KB "
+                                "视频 1个 39.1 KB 图片缓存 2个 15 B"));
+
+    auto *days = window.findChild<QLineEdit *>(QStringLiteral("line_gobackdays"));
+    days->clear();
+    QTest::keyClicks(days, QStringLiteral("5"));
+    window.findChild<QCheckBox *>(QStringLiteral("check_video"))->setChecked(false);
+    window.findChild<QCheckBox *>(QStringLiteral("check_is_clean"))->setChecked(false);
+    QTRY_COMPARE(text(&window, "lab_estimate"),
+                 QStringLiteral("共20.6 KB（本账号未参与清理） 图片 2个 8.5 KB 文件 3个 12.1 KB "
+                                "视频 不清理 图片缓存 2个 15 B"));
+
+    days->setText(QStringLiteral("abc"));
+    QTRY_COMPARE(text(&window, "lab_estimate"),
+                 QStringLiteral("共20.6 KB（本账号未参与清理） 图片 3个 8.5 KB 文件 3个 12.1 KB "
+                                "视频 不清理 图片缓存 2个 15 B"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), stored);
+}
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"

@@ -1,78 +1,15 @@
 #include "storedpath.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStringList>
-
-namespace {
-
-QStringList components(const QString &path)
+QStringList StoredPath::components(const QString &path)
 {
     QString slashed = path;
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-bool hasDriveLetter(const QString &path)
+bool StoredPath::hasDriveLetter(const QString &path)
 {
     return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()
         && path.at(0).unicode() < 128
         && (path.size() == 2 || path.at(2) == QLatin1Char('\\') || path.at(2) == QLatin1Char('/'));
-}
-
-#ifndef Q_OS_WIN
-QString winePrefix()
-{
-    const QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (!prefix.isEmpty())
-        return prefix;
-    return QDir::homePath() + QStringLiteral("/.wine");
-}
-
-// The entry of `folder` named `name`, or one that differs from it only in
-// letter case; `name` itself when there is neither.
-QString matchCase(const QString &folder, const QString &name)
-{
-    if (QFileInfo::exists(folder + QLatin1Char('/') + name))
-        return name;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
-                                                       | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return name;
-}
-#endif
-
-} // namespace
-
-QString StoredPath::toNative(const QString &stored)
-{
-#ifdef Q_OS_WIN
-    const bool absolute
-        = stored.startsWith(QLatin1Char('\\')) || stored.startsWith(QLatin1Char('/'));
-    QString joined = components(stored).join(QLatin1Char('\\'));
-    if (hasDriveLetter(stored) && joined.size() == 2)
-        joined += QLatin1Char('\\');
-    return absolute ? QLatin1Char('\\') + joined : joined;
-#else
-    if (!hasDriveLetter(stored)) {
-        const QString joined = components(stored).join(QLatin1Char('/'));
-        const bool absolute
-            = stored.startsWith(QLatin1Char('/')) || stored.startsWith(QLatin1Char('\\'));
-        return absolute ? QLatin1Char('/') + joined : joined;
-    }
-
-    QStringList parts = components(stored);
-    const QChar drive = parts.takeFirst().at(0).toLower();
-    QString path = winePrefix();
-    if (drive == QLatin1Char('c'))
-        path += QStringLiteral("/drive_c");
-    else
-        path += QStringLiteral("/dosdevices/") + drive + QLatin1Char(':');
-    for (const QString &part : qAsConst(parts))
-        path += QLatin1Char('/') + matchCase(path, part);
-    return path;
-#endif
 }

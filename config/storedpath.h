@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Paths in "config.json" are in Windows form, with backslashes, slashes or
 // both.  On other systems the client runs under Wine, so a path with a drive
@@ -15,5 +16,11 @@ namespace StoredPath {
 // regard to letter case, as Windows would ("Users" finds Wine's "users").
 // Paths without a drive letter are used as they are.
 QString toNative(const QString &stored);
+
+// The components of a path split at either separator, empty ones dropped.
+QStringList components(const QString &path);
+// Whether the path starts with an ASCII drive letter and a colon, alone or
+// followed by a separator.
+bool hasDriveLetter(const QString &path);
 
 } // namespace StoredPath

@@ -19,6 +19,7 @@
 #include "multideletethread.h"
 #include "recyclebin.h"
 #include "stdoutcapture.h"
+#include "testsystem.h"
 
 // The recycle workers and the planning of a run, with the real Recycle Bin in
 // a temporary home.
@@ -37,13 +38,6 @@ SharedCount newCount()
     SharedCount count = std::make_shared<std::array<int, 1>>();
     (*count)[0] = 0;
     return count;
-}
-
-int trashedCount(const QString &dataHome)
-{
-    return QDir(dataHome + QStringLiteral("/Trash/files"))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-        .size();
 }
 
 } // namespace
@@ -73,8 +67,7 @@ void TestCleaningRun::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     m_dataHome = m_home->path() + QStringLiteral("/share");
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
+    TestSystem::setTrashHome(m_home->path(), m_dataHome);
 }
 
 void TestCleaningRun::cleanup()
@@ -105,10 +98,12 @@ void TestCleaningRun::worker_data()
     QTest::newRow("nothing to move")
         << QStringList {} << QStringList {} << false << 0 << QStringList {};
     // The home trash cannot be made: its folder would lie under a plain file.
-    QTest::newRow("trash unusable")
-        << QStringList {QStringLiteral("a"), QStringLiteral("b")}
-        << QStringList {QStringLiteral("2020-01")} << true << 0
-        << QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("2020-01")};
+    if (TestSystem::trashFollowsEnvironment()) {
+        QTest::newRow("trash unusable")
+            << QStringList {QStringLiteral("a"), QStringLiteral("b")}
+            << QStringList {QStringLiteral("2020-01")} << true << 0
+            << QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("2020-01")};
+    }
 }
 
 void TestCleaningRun::worker()
@@ -147,6 +142,7 @@ void TestCleaningRun::worker()
                 QFile::encodeName(m_home->path() + QStringLiteral("/plain/share")));
     }
 
+    const int trashedBefore = TestSystem::trashedItems(m_dataHome);
     RecycleBin recycleBin;
     const SharedCount count = newCount();
     multiDeleteThread first(std::move(fileList), std::move(dirList), count, recycleBin);
@@ -190,7 +186,8 @@ void TestCleaningRun::worker()
         QCOMPARE(secondReports.at(0).at(0).toInt(), firstMoves + 1);
         QCOMPARE(lines.at(1), finished);
         QCOMPARE((*count)[0], firstMoves + 1);
-        QCOMPARE(trashedCount(m_dataHome), firstMoves + 1);
+        if (trashedBefore >= 0)
+            QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, firstMoves + 1);
     }
     for (const QString &name : qAsConst(leftInPlace))
         QVERIFY2(QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
@@ -290,6 +287,7 @@ void TestCleaningRun::plan()
     QFETCH(int, totalFiles);
     QFETCH(int, totalDirs);
 
+    const int trashedBefore = TestSystem::trashedItems(m_dataHome);
     QStringList accounts;
     for (int i = 0; i < 3; ++i) {
         const QString account = m_home->path() + QStringLiteral("/acct%1").arg(i);
@@ -314,7 +312,10 @@ void TestCleaningRun::plan()
     const QStringList expected = workers.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QCOMPARE(int(run.workers().size()), expected.size());
     for (int w = 0; w < expected.size(); ++w) {
-        const QByteArray folder = QFile::encodeName(accounts.at(expected.at(w).toInt())) + '/';
+        const QByteArray folder
+            = nativePath(QDir::toNativeSeparators(accounts.at(expected.at(w).toInt()))
+                         + QDir::separator())
+                  .c_str();
         const multiDeleteThread &worker = *run.workers().at(w);
         for (const Item &item : worker.files())
             QVERIFY2(QByteArray::fromStdString(item.path()).startsWith(folder),
@@ -323,12 +324,14 @@ void TestCleaningRun::plan()
             QVERIFY2(QByteArray::fromStdString(item.path()).startsWith(folder),
                      item.path().c_str());
     }
-    QCOMPARE(trashedCount(m_dataHome), 0);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), trashedBefore);
 }
 
 // A name that is no UTF-8 goes from the scan to the trash byte for byte.
 void TestCleaningRun::nameInNoEncoding()
 {
+    if (!TestSystem::namesAreBytes())
+        QSKIP("file names are Unicode here");
     const QByteArray account = QFile::encodeName(m_home->path()) + "/acct";
     QVERIFY(QDir().mkpath(QFile::decodeName(account + "/Files")));
     const QByteArray name = "\xff\xfe report.doc";

@@ -17,6 +17,7 @@
 #include "agedfile.h"
 #include "mainwindow.h"
 #include "stdoutcapture.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ private:
     void build(const QString &account, const QStringList &entries);
     void clickClean(MainWindow &window);
 
+    QString dataFolder() const;
+
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestSystem::NewFolder> m_user;
     QString m_program;
     QString m_dataHome;
 };
@@ -96,15 +100,24 @@ void TestCleanPress::init()
     QVERIFY(m_dir->isValid());
     m_program = m_dir->path() + QStringLiteral("/program");
     m_dataHome = m_dir->path() + QStringLiteral("/home/share");
-    qputenv("HOME", QFile::encodeName(m_dir->path() + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
+    TestSystem::setTrashHome(m_dir->path() + QStringLiteral("/home"), m_dataHome);
     qputenv("WINEPREFIX", QFile::encodeName(m_dir->path() + QStringLiteral("/wine")));
     QVERIFY(copyForm(m_program));
+    m_user = std::make_unique<TestSystem::NewFolder>(
+        TestSystem::usersFolder(m_dir->path() + QStringLiteral("/wine")) + QStringLiteral("/me"));
 }
 
 void TestCleanPress::cleanup()
 {
+    m_user.reset();
     m_dir.reset();
+}
+
+// Where "C:\Users\me\Documents\WeChat Files" of the configurations lies.
+QString TestCleanPress::dataFolder() const
+{
+    return TestSystem::usersFolder(m_dir->path() + QStringLiteral("/wine"))
+        + QStringLiteral("/me/Documents/WeChat Files");
 }
 
 std::unique_ptr<MainWindow> TestCleanPress::window(const QByteArray &config)
@@ -236,9 +249,12 @@ void TestCleanPress::press_data()
                                   << QList<int> {20, 40, 60, 80}
                                   << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。")
                                   << QByteArrayList {"cannot move", finished} << 4;
-    QTest::newRow("trash unusable") << both << QString() << true << QList<int> {}
-                                    << QStringLiteral("清理未完成：已移入回收站0个，5个未能移动。")
-                                    << QByteArrayList {"cannot move", "cannot move"} << 0;
+    if (TestSystem::trashFollowsEnvironment()) {
+        QTest::newRow("trash unusable")
+            << both << QString() << true << QList<int> {}
+            << QStringLiteral("清理未完成：已移入回收站0个，5个未能移动。")
+            << QByteArrayList {"cannot move", "cannot move"} << 0;
+    }
 }
 
 void TestCleanPress::press()
@@ -251,8 +267,7 @@ void TestCleanPress::press()
     QFETCH(QByteArrayList, output);
     QFETCH(int, trashed);
 
-    const QString data
-        = m_dir->path() + QStringLiteral("/wine/drive_c/users/me/Documents/WeChat Files");
+    const QString data = dataFolder();
     build(data + QStringLiteral("/a"),
           {QStringLiteral("Attachment/old.dat=400"), QStringLiteral("Attachment/new.dat=1"),
            QStringLiteral("FileStorage/Cache/2019-01/"), QStringLiteral("Files/old.doc=900")});
@@ -264,6 +279,7 @@ void TestCleanPress::press()
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->path() + QStringLiteral("/plain/x")));
     }
 
+    const int trashedBefore = TestSystem::trashedItems(m_dataHome);
     const std::unique_ptr<MainWindow> w = window(config);
     auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
     auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
@@ -289,10 +305,8 @@ void TestCleanPress::press()
     QCOMPARE(lines.size(), output.size());
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(lines.at(i).startsWith(output.at(i)), lines.at(i).constData());
-    const int inTrash = QDir(m_dataHome + QStringLiteral("/Trash/files"))
-                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
-                            .size();
-    QCOMPARE(inTrash, trashed);
+    if (trashedBefore >= 0)
+        QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, trashed);
     // What was not moved is still there; the new file never goes.
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Attachment/new.dat")));
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Files/old.doc")));
@@ -305,8 +319,7 @@ void TestCleanPress::press()
 // each time it gets through.
 void TestCleanPress::eventsHandledWhileRunning()
 {
-    const QString account
-        = m_dir->path() + QStringLiteral("/wine/drive_c/users/me/Documents/WeChat Files/a");
+    const QString account = dataFolder() + QStringLiteral("/a");
     QStringList entries;
     for (int i = 0; i < 10; ++i)
         entries << QStringLiteral("Attachment/%1.dat=900").arg(i);

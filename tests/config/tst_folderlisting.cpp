@@ -1,9 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
-
-#include <fcntl.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,9 +7,10 @@
 
 #include "error.h"
 #include "folderlisting.h"
+#include "testsystem.h"
 
 // The folder listing, built once over the POSIX calls and once over Qt (what
-// Windows uses), so that both give the same answers.
+// Windows uses), so that both give the same answers; on Windows over Qt only.
 class TestFolderListing : public QObject
 {
     Q_OBJECT
@@ -26,6 +21,8 @@ private Q_SLOTS:
     void modificationTimes();
     void refused_data();
     void refused();
+    void entryExists_data();
+    void entryExists();
 
 private:
     std::map<std::string, FolderEntry> list(const QString &folder, ListingDetail detail)
@@ -45,15 +42,19 @@ void TestFolderListing::kinds()
     QFile file(root + QStringLiteral("/file.jpg"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QVERIFY(QFile::link(root + QStringLiteral("/file.jpg"), root + QStringLiteral("/to file")));
-    QVERIFY(QFile::link(root + QStringLiteral("/folder"), root + QStringLiteral("/to folder")));
-    QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), root + QStringLiteral("/dangling")));
-    QCOMPARE(mkfifo(QFile::encodeName(root + QStringLiteral("/fifo")).constData(), 0600), 0);
-
     using Kind = FolderEntry::Kind;
-    const std::map<std::string, Kind> expected
-        = {{"folder", Kind::Folder},    {"file.jpg", Kind::File},  {"to file", Kind::File},
-           {"to folder", Kind::Folder}, {"dangling", Kind::Other}, {"fifo", Kind::Other}};
+    std::map<std::string, Kind> expected = {{"folder", Kind::Folder}, {"file.jpg", Kind::File}};
+    if (TestSystem::hasSymbolicLinks()) {
+        const QByteArray base = QFile::encodeName(root) + '/';
+        QVERIFY(TestSystem::makeSymbolicLink(base + "file.jpg", base + "to file"));
+        QVERIFY(TestSystem::makeSymbolicLink(base + "folder", base + "to folder"));
+        QVERIFY(TestSystem::makeSymbolicLink(base + "nowhere", base + "dangling"));
+        QVERIFY(TestSystem::makeFifo(base + "fifo"));
+        expected.insert({{"to file", Kind::File},
+                         {"to folder", Kind::Folder},
+                         {"dangling", Kind::Other},
+                         {"fifo", Kind::Other}});
+    }
     for (ListingDetail detail : {ListingDetail::Kind, ListingDetail::KindAndModified}) {
         const auto entries = list(root, detail);
         QCOMPARE(entries.size(), expected.size()); // "." and ".." are not entries
@@ -82,8 +83,7 @@ void TestFolderListing::modificationTimes()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
-    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QVERIFY(TestSystem::setModified(QFile::encodeName(path), seconds, nanoseconds));
 
     const FolderEntry entry = list(dir.path(), ListingDetail::KindAndModified).at("old.mp4");
     QCOMPARE(entry.modifiedSeconds, seconds);
@@ -109,14 +109,44 @@ void TestFolderListing::refused()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (what == QLatin1String("unreadable")) {
-        if (geteuid() == 0)
-            QSKIP("root reads every folder");
+        if (!TestSystem::hasModeBits() || TestSystem::isRoot())
+            QSKIP("mode bits keep nobody out here");
         QVERIFY(QDir().mkdir(path));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     QVERIFY_EXCEPTION_THROWN(list(path, ListingDetail::Kind), Error);
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestFolderListing::entryExists_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("expected"); // 1 there, 0 absent, -1 an error
+    QTest::newRow("file") << QStringLiteral("file") << 1;
+    QTest::newRow("folder") << QStringLiteral("folder") << 1;
+    QTest::newRow("missing") << QStringLiteral("missing") << 0;
+    QTest::newRow("below a missing folder") << QStringLiteral("missing/deeper/x") << 0;
+    QTest::newRow("below a plain file") << QStringLiteral("file/x") << -1;
+    QTest::newRow("deep below a plain file") << QStringLiteral("file/x/y") << -1;
+}
+
+// Only a missing entry is absent: a file standing in for a folder on the way
+// must not make the rest of the path look missing.
+void TestFolderListing::entryExists()
+{
+    QFETCH(QString, what);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::string path = nativePath(QDir::toNativeSeparators(dir.filePath(what)));
+    if (expected < 0)
+        QVERIFY_EXCEPTION_THROWN(::entryExists(path), Error);
+    else
+        QCOMPARE(::entryExists(path), expected == 1);
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

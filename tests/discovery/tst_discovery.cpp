@@ -2,13 +2,26 @@
 
 #include "error.h"
 #include "selectversion.h"
+#include "testsystem.h"
 
 namespace {
 
 const char *const loginVariables[] = {"LOGNAME", "USER", "LNAME", "USERNAME"};
 
-// Where Wine keeps each candidate for the login "tester" (Wine's own folder
-// is the lower-case "users").
+// Where C:\Users lies on this system: inside the Wine prefix on Linux (Wine's
+// own folder is the lower-case "users"); itself on Windows, where the tests
+// run in a Wine prefix of their own.
+QString usersFolder(const QString &prefix)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(prefix);
+    return QStringLiteral("C:/Users");
+#else
+    return prefix + QStringLiteral("/drive_c/users");
+#endif
+}
+
+// Where each candidate lies for the login "tester".
 QString candidateFolder(const QString &prefix, int index)
 {
     static const char *const tails[] = {
@@ -18,7 +31,7 @@ QString candidateFolder(const QString &prefix, int index)
         "AppData/Local/Packages/TencentWeChatLimited.WeChatUWP_sdtnhv12zgd7a/LocalCache/"
         "Roaming/Tencent/WeChatAppStore/WeChatAppStore Files",
     };
-    return prefix + QStringLiteral("/drive_c/users/tester/") + QLatin1String(tails[index]);
+    return usersFolder(prefix) + QStringLiteral("/tester/") + QLatin1String(tails[index]);
 }
 
 // Makes the entries described as "d:name" (folder), "f:name" (file),
@@ -68,6 +81,7 @@ class TestDiscovery : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
     void getAllPath_data();
     void getAllPath();
     void windowsForm();
@@ -83,6 +97,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_elsewhere;
     QString m_prefix;
+    QStringList m_madeUsers; // folders below C:\Users that a test made
 };
 
 void TestDiscovery::init()
@@ -95,6 +110,20 @@ void TestDiscovery::init()
     for (const char *variable : loginVariables)
         qunsetenv(variable);
     qputenv("LOGNAME", "tester");
+    // On Windows the users' folders are real ones: remember which of those
+    // that the tests use are new, to remove just these afterwards.
+    m_madeUsers.clear();
+    for (const char *login : {"tester", "user1", "a", "b", "c", "d"}) {
+        const QString folder = usersFolder(m_prefix) + QLatin1Char('/') + QLatin1String(login);
+        if (!folder.startsWith(m_prefix) && !QFileInfo::exists(folder))
+            m_madeUsers << folder;
+    }
+}
+
+void TestDiscovery::cleanup()
+{
+    for (const QString &folder : qAsConst(m_madeUsers))
+        QDir(folder).removeRecursively();
 }
 
 void TestDiscovery::getAllPath_data()
@@ -118,10 +147,12 @@ void TestDiscovery::getAllPath_data()
         << QStringList() << list("d:later") << missing << 0 << QStringList();
     QTest::newRow("plain file beside accounts")
         << list("d:a,f:notes.txt,d:c") << missing << missing << 0 << list("a,c");
-    QTest::newRow("link to a folder counts")
-        << list("l:linked,d:real") << missing << missing << 0 << list("linked,real");
-    QTest::newRow("links to a file or nowhere do not")
-        << list("lf:file,ld:dangling,d:real") << missing << missing << 0 << list("real");
+    if (TestSystem::hasSymbolicLinks()) {
+        QTest::newRow("link to a folder counts")
+            << list("l:linked,d:real") << missing << missing << 0 << list("linked,real");
+        QTest::newRow("links to a file or nowhere do not")
+            << list("lf:file,ld:dangling,d:real") << missing << missing << 0 << list("real");
+    }
     QTest::newRow("markers match letter case exactly")
         << list("d:all users,d:APPLET,d:Applet ") << missing << missing << 0
         << list("all users,APPLET,Applet ");
@@ -159,8 +190,8 @@ void TestDiscovery::getAllPath()
 void TestDiscovery::windowsForm()
 {
     qputenv("LOGNAME", "user1");
-    QVERIFY(QDir().mkpath(m_prefix
-                          + QStringLiteral("/drive_c/users/user1/Documents/WeChat Files/acct1")));
+    QVERIFY(QDir().mkpath(usersFolder(m_prefix)
+                          + QStringLiteral("/user1/Documents/WeChat Files/acct1")));
     const auto [paths, names] = selectVersion().getAllPath();
     QCOMPARE(paths,
              QStringList {QStringLiteral("C:\\Users\\user1\\Documents\\WeChat Files\\acct1")});
@@ -190,7 +221,7 @@ void TestDiscovery::loginName()
     QCOMPARE(selectVersion::loginName(), login);
 
     // The candidates are built from that name.
-    const QString native = m_prefix + QStringLiteral("/drive_c/users/") + login
+    const QString native = usersFolder(m_prefix) + QLatin1Char('/') + login
         + QStringLiteral("/Documents/WeChat Files/acct");
     QVERIFY(QDir().mkpath(native));
     QCOMPARE(selectVersion().getAllPath().second, QStringList {QStringLiteral("acct")});
@@ -226,7 +257,8 @@ void TestDiscovery::checkDir_data()
     QTest::newRow("file named Applet") << list("f:Applet") << false << 0;
     QTest::newRow("folder named All Users") << list("d:All Users,d:x") << false << 0;
     QTest::newRow("file named All Users") << list("f:All Users") << false << 0;
-    QTest::newRow("link named Applet") << list("ld:Applet") << false << 0;
+    if (TestSystem::hasSymbolicLinks())
+        QTest::newRow("link named Applet") << list("ld:Applet") << false << 0;
     QTest::newRow("empty folder") << QStringList() << false << 1;
     QTest::newRow("accounts only") << list("d:wxid_a,d:wxid_b") << false << 1;
     QTest::newRow("other letter case") << list("d:applet,d:ALL USERS") << false << 1;
@@ -239,7 +271,7 @@ void TestDiscovery::checkDir()
     QFETCH(QStringList, entries);
     QFETCH(bool, windowsForm);
     QFETCH(int, result);
-    const QString folder = m_prefix + QStringLiteral("/drive_c/users/tester/Picked Folder");
+    const QString folder = usersFolder(m_prefix) + QStringLiteral("/tester/Picked Folder");
     QVERIFY(populate(folder, entries, m_elsewhere->path()));
     const QString given = windowsForm ? QStringLiteral("C:\\Users\\tester\\Picked Folder") : folder;
     QCOMPARE(check_dir(given), result);

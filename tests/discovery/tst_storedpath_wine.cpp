@@ -2,7 +2,7 @@
 
 #include "storedpath.h"
 
-class TestStoredPath : public QObject
+class TestStoredPathWine : public QObject
 {
     Q_OBJECT
 
@@ -11,7 +11,7 @@ private Q_SLOTS:
     void toNative();
 };
 
-void TestStoredPath::toNative_data()
+void TestStoredPathWine::toNative_data()
 {
     QTest::addColumn<QString>("prefix"); // "set", "empty" or "unset"
     QTest::addColumn<QStringList>("folders"); // made under the Wine prefix first
@@ -60,7 +60,7 @@ void TestStoredPath::toNative_data()
                                                     << "ab:/x";
 }
 
-void TestStoredPath::toNative()
+void TestStoredPathWine::toNative()
 {
     QFETCH(QString, prefix);
     QFETCH(QStringList, folders);
@@ -84,5 +84,5 @@ void TestStoredPath::toNative()
     QCOMPARE(StoredPath::toNative(stored), expected);
 }
 
-QTEST_GUILESS_MAIN(TestStoredPath)
-#include "tst_storedpath.moc"
+QTEST_GUILESS_MAIN(TestStoredPathWine)
+#include "tst_storedpath_wine.moc"

@@ -1,8 +1,5 @@
 #include <memory>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +13,7 @@
 
 #include "configfile.h"
 #include "configwindow.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -45,25 +43,6 @@ const QByteArray twoAccounts
       R"({"wechat_id": "bob", "clean_days": "90", "is_clean": true, "clean_pic_cache": false, )"
       R"("clean_file": true, "clean_pic": false, "clean_video": false, "is_timer": true, "timer": "0h", )"
       R"("note": "kept"}], "extra": [1, 2]})";
-
-// Makes every write to a regular file fail past a few bytes, as a full disk
-// would; works for root too.
-class FullDisk
-{
-public:
-    FullDisk()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit tiny = m_saved;
-        tiny.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved {};
-};
 
 } // namespace
 
@@ -125,6 +104,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<TestSystem::NewFolder> m_user;
     QString m_work;
 };
 
@@ -138,17 +118,20 @@ void TestConfigWindow::init()
     QVERIFY(QFile::copy(QStringLiteral(CHATSWEEP_FORMS_DIR "/config.ui"),
                         m_work + QStringLiteral("/ui/config.ui")));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/home")));
-    qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/home/.local/share")).toUtf8());
+    TestSystem::setTrashHome(root + QStringLiteral("/home"),
+                             root + QStringLiteral("/home/.local/share"));
     qputenv("WINEPREFIX", (root + QStringLiteral("/wine")).toUtf8());
     qputenv("LOGNAME", "user1");
     for (const char *name : {"USER", "LNAME", "USERNAME"})
         qunsetenv(name);
+    m_user = std::make_unique<TestSystem::NewFolder>(
+        TestSystem::usersFolder(root + QStringLiteral("/wine")) + QStringLiteral("/user1"));
 }
 
 void TestConfigWindow::cleanup()
 {
     ConfigWindow::setFolderDialog({});
+    m_user.reset();
     m_root.reset();
 }
 
@@ -157,11 +140,12 @@ std::unique_ptr<ConfigWindow> TestConfigWindow::open()
     return std::make_unique<ConfigWindow>(m_work);
 }
 
-// Where Wine keeps the desktop client's data folder; Wine spells "users" in
-// lower case, the stored paths say "Users".
+// Where the desktop client's data folder of "user1" lies; inside a Wine
+// prefix Wine spells "users" in lower case, the stored paths say "Users".
 QString TestConfigWindow::dataFolder() const
 {
-    return m_root->path() + QStringLiteral("/wine/drive_c/users/user1/Documents/WeChat Files");
+    return TestSystem::usersFolder(m_root->path() + QStringLiteral("/wine"))
+        + QStringLiteral("/user1/Documents/WeChat Files");
 }
 
 void TestConfigWindow::makeAccounts(const QStringList &names)
@@ -456,8 +440,12 @@ void TestConfigWindow::failedSaveKeepsFileAndWindow()
     auto window = open();
     QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
     days(window.get())->setText(QStringLiteral("30"));
+    if (!TestSystem::FileSizeLimit::available())
+        QSKIP("no cap on the size of a written file on this system");
     {
-        const FullDisk full;
+        // Every write to a file fails past a few bytes, as on a full disk.
+        const TestSystem::FileSizeLimit full(8);
+        QVERIFY(full.active());
         clickClose(window.get());
     }
     QCOMPARE(info(window.get())->text(), QStringLiteral("配置文件写入失败"));

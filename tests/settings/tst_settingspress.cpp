@@ -11,6 +11,7 @@
 
 #include "configwindow.h"
 #include "mainwindow.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<TestSystem::NewFolder> m_user;
     QString m_work;
 };
 
@@ -81,11 +83,14 @@ void TestSettingsPress::init()
     for (const char *form : {"/main.ui", "/config.ui"})
         QVERIFY(QFile::copy(QStringLiteral(CHATSWEEP_FORMS_DIR) + QLatin1String(form),
                             m_work + QStringLiteral("/ui") + QLatin1String(form)));
-    qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/home/.local/share")).toUtf8());
+    TestSystem::setTrashHome(root + QStringLiteral("/home"),
+                             root + QStringLiteral("/home/.local/share"));
     qputenv("WINEPREFIX", (root + QStringLiteral("/wine")).toUtf8());
     qputenv("LOGNAME", "user1");
-    const QString data = root + QStringLiteral("/wine/drive_c/users/user1/Documents/WeChat Files");
+    const QString user
+        = TestSystem::usersFolder(root + QStringLiteral("/wine")) + QStringLiteral("/user1");
+    m_user = std::make_unique<TestSystem::NewFolder>(user);
+    const QString data = user + QStringLiteral("/Documents/WeChat Files");
     QVERIFY(QDir().mkpath(data + QStringLiteral("/Applet")));
     QVERIFY(QDir().mkpath(data + QStringLiteral("/acct1")));
 }
@@ -94,6 +99,7 @@ void TestSettingsPress::cleanup()
 {
     for (ConfigWindow *window : settingsWindows())
         delete window;
+    m_user.reset();
     m_root.reset();
 }
 

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The few system calls the tests make beyond Qt, which differ between
+// platforms.  Paths are native bytes: what the file system holds on Unix,
+// UTF-8 on Windows.
+namespace TestSystem {
+
+// Sets the last modification (and access) time of the file or folder at
+// `path`, to the nanosecond where the file system keeps that much.  False
+// when that fails.
+bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds = 0);
+
+// Whether this platform has symbolic links that any user may make (Windows
+// asks for a privilege or developer mode).
+bool hasSymbolicLinks();
+// A symbolic link at `path` to `target`; false when that fails or the
+// platform has none.
+bool makeSymbolicLink(const QByteArray &target, const QByteArray &path);
+
+// A named pipe at `path`; false when that fails or the platform has none.
+bool makeFifo(const QByteArray &path);
+
+// Whether permission bits can keep a process out of a folder: not on
+// Windows, where they are no access control.
+bool hasModeBits();
+// Whether this process runs as root, whom mode bits do not stop.
+bool isRoot();
+// Changes the effective user id (to leave root for "nobody", 65534, and come
+// back); false when that fails or the platform has none.
+bool setEffectiveUser(int uid);
+
+// Whether file names are bytes in no particular encoding (Unix), rather than
+// Unicode (Windows).
+bool namesAreBytes();
+
+// Whether the C library takes a zone's daylight-saving rules from TZ
+// ("Europe/Berlin"); Windows' reads a name and an offset only.
+bool tzHasZoneRules();
+
+// Points HOME and XDG_DATA_HOME, which choose the freedesktop trash, at the
+// test's folders.  Does nothing on Windows: there the Wine process's own HOME
+// and XDG_DATA_HOME choose it (the test runner sets them for the process),
+// and Wine reads them from the program's environment, where a Windows path
+// would leave it no trash at all, so that it deletes outright.
+void setTrashHome(const QString &home, const QString &dataHome);
+
+// Whether moves to the recycle bin go to a freedesktop trash that the
+// process's own XDG_DATA_HOME chooses, so that a test can make it unusable.
+bool trashFollowsEnvironment();
+
+// How many items the trash holds that this process's moves reach: the home
+// trash below `dataHome` (the XDG_DATA_HOME the test set) where the trash
+// follows the environment; on Windows under Wine the freedesktop trash of the
+// Wine process's own environment, where Wine puts them.  Tests compare two
+// readings, since under Wine the trash lives as long as the test program.
+// -1 where it cannot be counted.
+int trashedItems(const QString &dataHome);
+
+// Where the stored folder C:\Users lies: inside the Wine prefix `winePrefix`
+// (the test sets WINEPREFIX to it) on Linux; itself on Windows, where the
+// tests run in a Wine prefix of their own.
+QString usersFolder(const QString &winePrefix);
+
+// Removes the folder at `path` with its contents when the object goes, but
+// only when it did not exist as the object was made: a test that writes
+// below C:\Users on Windows leaves nothing behind and touches nothing else.
+class NewFolder
+{
+public:
+    explicit NewFolder(const QString &path);
+    ~NewFolder();
+    NewFolder(const NewFolder &) = delete;
+    NewFolder &operator=(const NewFolder &) = delete;
+
+private:
+    QString m_path;
+    bool m_existed = false;
+};
+
+// Caps the size of any file this process writes, for the object's lifetime:
+// a disk that fills up, for root too.  Where the system has no such cap
+// (Windows), active() is false and nothing changes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool active() const { return m_active; }
+    // Whether the platform has such a cap at all.
+    static bool available();
+
+private:
+    bool m_active = false;
+    qint64 m_saved = 0;
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+} // namespace TestSystem

@@ -1,0 +1,114 @@
+#include "testsystem.h"
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace TestSystem {
+
+bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds)
+{
+    const timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
+    return utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
+bool hasSymbolicLinks()
+{
+    return true;
+}
+
+bool makeSymbolicLink(const QByteArray &target, const QByteArray &path)
+{
+    return symlink(target.constData(), path.constData()) == 0;
+}
+
+bool makeFifo(const QByteArray &path)
+{
+    return mkfifo(path.constData(), 0600) == 0;
+}
+
+bool hasModeBits()
+{
+    return true;
+}
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+
+bool setEffectiveUser(int uid)
+{
+    return seteuid(uid_t(uid)) == 0;
+}
+
+bool namesAreBytes()
+{
+    return true;
+}
+
+bool tzHasZoneRules()
+{
+    return true;
+}
+
+void setTrashHome(const QString &home, const QString &dataHome)
+{
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+}
+
+bool trashFollowsEnvironment()
+{
+    return true;
+}
+
+int trashedItems(const QString &dataHome)
+{
+    return QDir(dataHome + QStringLiteral("/Trash/files"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+        .size();
+}
+
+QString usersFolder(const QString &winePrefix)
+{
+    return winePrefix + QStringLiteral("/drive_c/users");
+}
+
+bool FileSizeLimit::available()
+{
+    return true;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_saved = qint64(limit.rlim_cur);
+    // Past the cap a write fails with EFBIG instead of killing the process.
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (m_active) {
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(m_saved);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (m_savedHandler)
+        std::signal(SIGXFSZ, m_savedHandler);
+}
+
+} // namespace TestSystem

@@ -390,6 +390,8 @@ void TestCleaningRun::linksBelowTheAccount()
     QFETCH(QString, planted);
     QFETCH(bool, accountIsLink);
     QFETCH(bool, moved);
+    if (!TestSystem::hasSymbolicLinks() || !TestSystem::trashFollowsEnvironment())
+        QSKIP("needs symbolic links and a freedesktop trash to read back");
 
     const QString real = m_home->path() + QStringLiteral("/acct");
     const QString outside = m_home->path() + QStringLiteral("/outside");
@@ -407,10 +409,8 @@ void TestCleaningRun::linksBelowTheAccount()
     if (entry.endsWith(QLatin1String("link.doc"))) {
         QVERIFY(makeFile(target, 1));
         const QByteArray link = QFile::encodeName(real + QLatin1Char('/') + entry);
-        QCOMPARE(symlink(QFile::encodeName(target).constData(), link.constData()), 0);
-        const timespec old[2]
-            = {{time_t(fixedNow - 900 * 86400), 0}, {time_t(fixedNow - 900 * 86400), 0}};
-        QCOMPARE(utimensat(AT_FDCWD, link.constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+        QVERIFY(TestSystem::makeSymbolicLink(QFile::encodeName(target), link));
+        QVERIFY(TestSystem::setLinkModified(link, fixedNow - 900 * 86400));
     }
     QString account = real;
     if (accountIsLink) {
@@ -441,7 +441,7 @@ void TestCleaningRun::linksBelowTheAccount()
     const QByteArrayList lines = capture.lines();
 
     QCOMPARE(run.moved(), moved ? 1 : 0);
-    QCOMPARE(trashedCount(m_dataHome), moved ? 1 : 0);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), moved ? 1 : 0);
     QCOMPARE(lines.size(), 1);
     if (moved) {
         QCOMPARE(lines.at(0), finished);

@@ -4,11 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,13 +12,13 @@
 
 #include "error.h"
 #include "expiredscan.h"
+#include "testsystem.h"
 
 // The scan over small account folders whose ages are set relative to a fixed
 // "now": 2021-04-20 12:00 UTC (the tests run with TZ=UTC).
 namespace {
 
 const qint64 fixedNow = QDateTime(QDate(2021, 4, 20), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
-const QString storedAccount = QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\wxid_a");
 
 // "400d", "23h", "-1s", "90m": an age before now.
 qint64 ageSeconds(const QByteArray &text)
@@ -43,10 +38,7 @@ qint64 ageSeconds(const QByteArray &text)
 
 void setAge(const QByteArray &path, qint64 nowSeconds, qint64 age)
 {
-    struct utimbuf times;
-    times.actime = time_t(nowSeconds - age);
-    times.modtime = time_t(nowSeconds - age);
-    QVERIFY2(utime(path.constData(), &times) == 0, path.constData());
+    QVERIFY2(TestSystem::setModified(path, nowSeconds - age), path.constData());
 }
 
 // Builds the entries below `root`: "a/b/" is a folder, "a/b=400d" a file of
@@ -65,11 +57,10 @@ void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeco
             const int age = entry.indexOf('=', link);
             const QByteArray target = entry.mid(link + 1, age < 0 ? -1 : age - link - 1);
             QVERIFY(QDir().mkpath(QFileInfo(QFile::decodeName(path)).path()));
-            QVERIFY(symlink(target.constData(), path.constData()) == 0);
+            QVERIFY(TestSystem::makeSymbolicLink(target, path));
             if (age > 0) {
-                const time_t then = time_t(nowSeconds - ageSeconds(entry.mid(age + 1)));
-                const timespec times[2] = {{then, 0}, {then, 0}};
-                QVERIFY(utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+                QVERIFY(
+                    TestSystem::setLinkModified(path, nowSeconds - ageSeconds(entry.mid(age + 1))));
             }
             continue;
         }
@@ -85,14 +76,40 @@ void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeco
     }
 }
 
+// The paths below `root`, with forward slashes, as the tables write them.
 QByteArrayList relative(const ItemList &items, const QByteArray &root)
 {
     QByteArrayList result;
     for (const Item &item : items) {
-        const QByteArray bytes = QByteArray::fromStdString(item.path());
+        QByteArray bytes = QByteArray::fromStdString(item.path());
+        bytes.replace('\\', '/');
         result << (bytes.startsWith(root + '/') ? bytes.mid(root.size() + 1) : bytes);
     }
     return result;
+}
+
+// An account folder as config.json would name it, in Windows form, and where
+// it lies: inside the Wine prefix `prefix` on Linux (WINEPREFIX is set to
+// it), inside `prefix` itself on Windows.
+struct Account
+{
+    QString stored;
+    QByteArray native; // with forward slashes
+};
+
+Account makeAccount(const QString &prefix)
+{
+#ifdef Q_OS_WIN
+    QString stored = prefix + QStringLiteral("/Documents/WeChat Files/wxid_a");
+    const QByteArray native = stored.toUtf8();
+    stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
+#else
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    const QString stored = QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\wxid_a");
+    const QByteArray native
+        = QFile::encodeName(prefix) + "/drive_c/users/me/Documents/WeChat Files/wxid_a";
+#endif
+    return {stored, native};
 }
 
 QByteArrayList sorted(QByteArrayList list)
@@ -150,8 +167,7 @@ private:
 void TestExpiredScan::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/data")));
+    TestSystem::setTrashHome(m_home.path(), m_home.path() + QStringLiteral("/data"));
     QCOMPARE(qgetenv("TZ"), QByteArray("UTC"));
 }
 
@@ -324,11 +340,14 @@ void TestExpiredScan::scan_data()
     QTest::newRow("whole days rounded down")
         << qint64(1) << QByteArray("f")
         << QByteArrayList {"Files/23h.doc=23h", "Files/day-less-a-second.doc=86399s",
-                           "Files/one-day.doc=1d", "Files/two-days-less.doc=47h",
-                           "Files/\xff\xfe-not-utf8.doc=2d"}
-        << QByteArrayList {"Files/one-day.doc", "Files/two-days-less.doc",
-                           "Files/\xff\xfe-not-utf8.doc"}
-        << QByteArrayList {};
+                           "Files/one-day.doc=1d", "Files/two-days-less.doc=47h"}
+        << QByteArrayList {"Files/one-day.doc", "Files/two-days-less.doc"} << QByteArrayList {};
+    if (TestSystem::namesAreBytes()) {
+        QTest::newRow("name in no encoding")
+            << qint64(1) << QByteArray("f")
+            << QByteArrayList {"Files/\xff\xfe-not-utf8.doc=2d", "Files/\xff-new.doc=23h"}
+            << QByteArrayList {"Files/\xff\xfe-not-utf8.doc"} << QByteArrayList {};
+    }
 
     QTest::newRow("day 0") << qint64(0) << QByteArray("cfpv")
                            << QByteArrayList {"Attachment/now.dat=0s",
@@ -368,50 +387,53 @@ void TestExpiredScan::scan_data()
         << qint64(365) << QByteArray("cfpv") << QByteArrayList {"Other/old.dat=900d"}
         << QByteArrayList {} << QByteArrayList {};
 
-    // Below the account folder no link is followed: a link where an item
-    // goes is one, by its own time; a link where a folder would be entered is
-    // left alone.
-    QTest::newRow("links are items, by their own times")
-        << qint64(365) << QByteArray("f")
-        << QByteArrayList {"Elsewhere/old.doc=900d",
-                           "Elsewhere/new.doc=1d",
-                           "Files/old-link.doc>../Elsewhere/new.doc=900d",
-                           "Files/new-link.doc>../Elsewhere/old.doc=1d",
-                           "Files/dangling.doc>../nowhere=900d",
-                           "Files/to-folder>../Elsewhere=900d",
-                           "Elsewhere/2019-01/",
-                           "FileStorage/File/2019-01>../../Elsewhere/2019-01"}
-        << QByteArrayList {"Files/old-link.doc", "Files/dangling.doc", "Files/to-folder"}
-        << QByteArrayList {"FileStorage/File/2019-01"};
-    QTest::newRow("flat folder a link")
-        << qint64(365) << QByteArray("v")
-        << QByteArrayList {"Elsewhere/old.mp4=900d", "Video>Elsewhere"} << QByteArrayList {}
-        << QByteArrayList {};
-    QTest::newRow("parent of a flat folder a link")
-        << qint64(365) << QByteArray("p")
-        << QByteArrayList {"Elsewhere/Image/old.jpg=900d", "Image>Elsewhere"} << QByteArrayList {}
-        << QByteArrayList {};
-    QTest::newRow("month-folder root a link")
-        << qint64(365) << QByteArray("c")
-        << QByteArrayList {"Elsewhere/2019-01/", "Elsewhere/2020-04/old.dat=900d",
-                           "FileStorage/Cache>../Elsewhere"}
-        << QByteArrayList {} << QByteArrayList {};
-    QTest::newRow("threshold-month folder a link, a link inside another")
-        << qint64(365) << QByteArray("p")
-        << QByteArrayList {"Elsewhere/2020-04/old.jpg=900d",
-                           "FileStorage/Image/2020-04>../../Elsewhere/2020-04",
-                           "FileStorage/Image/2021-04/in.jpg=900d",
-                           "FileStorage/Image/2021-04/link.jpg>../../../Elsewhere/2020-04/"
-                           "old.jpg=900d",
-                           "FileStorage/Image/2021-04/new-link.jpg>../../../Elsewhere/2020-04/"
-                           "old.jpg=1d"}
-        << QByteArrayList {"FileStorage/Image/2021-04/in.jpg", "FileStorage/Image/2021-04/link.jpg"}
-        << QByteArrayList {};
-    QTest::newRow("links in a loop")
-        << qint64(365) << QByteArray("c")
-        << QByteArrayList {"Attachment>Attachment", "FileStorage/Cache/2020-04>2020-04",
-                           "FileStorage/Cache/2019-01>2019-01"}
-        << QByteArrayList {} << QByteArrayList {"FileStorage/Cache/2019-01"};
+    if (TestSystem::hasSymbolicLinks()) {
+        // Below the account folder no link is followed: a link where an item
+        // goes is one, by its own time; a link where a folder would be entered is
+        // left alone.
+        QTest::newRow("links are items, by their own times")
+            << qint64(365) << QByteArray("f")
+            << QByteArrayList {"Elsewhere/old.doc=900d",
+                               "Elsewhere/new.doc=1d",
+                               "Files/old-link.doc>../Elsewhere/new.doc=900d",
+                               "Files/new-link.doc>../Elsewhere/old.doc=1d",
+                               "Files/dangling.doc>../nowhere=900d",
+                               "Files/to-folder>../Elsewhere=900d",
+                               "Elsewhere/2019-01/",
+                               "FileStorage/File/2019-01>../../Elsewhere/2019-01"}
+            << QByteArrayList {"Files/old-link.doc", "Files/dangling.doc", "Files/to-folder"}
+            << QByteArrayList {"FileStorage/File/2019-01"};
+        QTest::newRow("flat folder a link")
+            << qint64(365) << QByteArray("v")
+            << QByteArrayList {"Elsewhere/old.mp4=900d", "Video>Elsewhere"} << QByteArrayList {}
+            << QByteArrayList {};
+        QTest::newRow("parent of a flat folder a link")
+            << qint64(365) << QByteArray("p")
+            << QByteArrayList {"Elsewhere/Image/old.jpg=900d", "Image>Elsewhere"}
+            << QByteArrayList {} << QByteArrayList {};
+        QTest::newRow("month-folder root a link")
+            << qint64(365) << QByteArray("c")
+            << QByteArrayList {"Elsewhere/2019-01/", "Elsewhere/2020-04/old.dat=900d",
+                               "FileStorage/Cache>../Elsewhere"}
+            << QByteArrayList {} << QByteArrayList {};
+        QTest::newRow("threshold-month folder a link, a link inside another")
+            << qint64(365) << QByteArray("p")
+            << QByteArrayList {"Elsewhere/2020-04/old.jpg=900d",
+                               "FileStorage/Image/2020-04>../../Elsewhere/2020-04",
+                               "FileStorage/Image/2021-04/in.jpg=900d",
+                               "FileStorage/Image/2021-04/link.jpg>../../../Elsewhere/2020-04/"
+                               "old.jpg=900d",
+                               "FileStorage/Image/2021-04/new-link.jpg>../../../Elsewhere/2020-04/"
+                               "old.jpg=1d"}
+            << QByteArrayList {"FileStorage/Image/2021-04/in.jpg",
+                               "FileStorage/Image/2021-04/link.jpg"}
+            << QByteArrayList {};
+        QTest::newRow("links in a loop")
+            << qint64(365) << QByteArray("c")
+            << QByteArrayList {"Attachment>Attachment", "FileStorage/Cache/2020-04>2020-04",
+                               "FileStorage/Cache/2019-01>2019-01"}
+            << QByteArrayList {} << QByteArrayList {"FileStorage/Cache/2019-01"};
+    }
 }
 
 void TestExpiredScan::scan()
@@ -424,16 +446,15 @@ void TestExpiredScan::scan()
 
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
-    qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
-    const QByteArray account
-        = QFile::encodeName(prefix.path()) + "/drive_c/users/me/Documents/WeChat Files/wxid_a";
+    const Account stored = makeAccount(prefix.path());
+    const QByteArray account = stored.native;
     QVERIFY(QDir().mkpath(QFile::decodeName(account)));
     build(account, entries, fixedNow);
 
     ItemList fileList;
     ItemList dirList;
     const ExpiredScan scan(fixedClock(fixedNow));
-    scan.get_fileNum(storedAccount, day, flags.contains('c'), flags.contains('f'),
+    scan.get_fileNum(stored.stored, day, flags.contains('c'), flags.contains('f'),
                      flags.contains('p'), flags.contains('v'), fileList, dirList);
 
     const QByteArrayList foundFiles = relative(fileList, account);
@@ -457,12 +478,15 @@ void TestExpiredScan::failure_data()
         << qint64(365) << QByteArray("v") << QByteArrayList {"FileStorage/Video=900d"} << false;
     QTest::newRow("file where a parent folder belongs")
         << qint64(365) << QByteArray("p") << QByteArrayList {"Image=900d"} << false;
-    QTest::newRow("unreadable flat folder")
-        << qint64(365) << QByteArray("f") << QByteArrayList {"Files/a.doc=900d", "Files!"} << true;
-    QTest::newRow("unreadable threshold-month folder")
-        << qint64(365) << QByteArray("p")
-        << QByteArrayList {"FileStorage/Image/2020-04/a.jpg=900d", "FileStorage/Image/2020-04!"}
-        << true;
+    if (TestSystem::hasModeBits()) {
+        QTest::newRow("unreadable flat folder")
+            << qint64(365) << QByteArray("f") << QByteArrayList {"Files/a.doc=900d", "Files!"}
+            << true;
+        QTest::newRow("unreadable threshold-month folder")
+            << qint64(365) << QByteArray("p")
+            << QByteArrayList {"FileStorage/Image/2020-04/a.jpg=900d", "FileStorage/Image/2020-04!"}
+            << true;
+    }
     QTest::newRow("bad month text") << qint64(365) << QByteArray("p")
                                     << QByteArrayList {"FileStorage/Image/2020-04-01/"} << false;
     QTest::newRow("1000000 days, no folders")
@@ -484,19 +508,27 @@ void TestExpiredScan::failure()
     for (const QByteArray &entry : entries)
         (entry.endsWith('!') ? locked : built) << entry;
     build(account, built, fixedNow);
+    const auto lockedPath = [&account](const QByteArray &folder) {
+        return QFile::decodeName(account + '/' + folder.chopped(1));
+    };
     for (const QByteArray &folder : qAsConst(locked))
-        QVERIFY(chmod((account + '/' + folder.chopped(1)).constData(), 0) == 0);
+        QVERIFY(QFile::setPermissions(lockedPath(folder), {}));
     // Modes do not stop root: then the scan runs as "nobody", who may pass
     // through the account folder but not into the locked ones.
-    const bool asNobody = needsPermissions && geteuid() == 0;
-    if (asNobody)
-        QVERIFY(chmod(account.constData(), 0755) == 0);
+    const bool asNobody = needsPermissions && TestSystem::isRoot();
+    if (asNobody) {
+        QVERIFY(QFile::setPermissions(QFile::decodeName(account),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther));
+    }
 
     ItemList fileList;
     ItemList dirList;
     const ExpiredScan scan(fixedClock(fixedNow));
     std::string message;
-    if (asNobody && seteuid(65534) != 0)
+    if (asNobody && !TestSystem::setEffectiveUser(65534))
         QSKIP("cannot take the user id of nobody");
     try {
         scan.get_fileNum(prefix.path(), day, flags.contains('c'), flags.contains('f'),
@@ -506,12 +538,14 @@ void TestExpiredScan::failure()
     }
     // Back to root before any check can return early.
     if (asNobody)
-        QVERIFY(seteuid(0) == 0);
+        QVERIFY(TestSystem::setEffectiveUser(0));
     QVERIFY2(!message.empty(), "the scan did not fail");
     if (needsPermissions)
         QVERIFY2(message.find(std::strerror(EACCES)) != std::string::npos, message.c_str());
     for (const QByteArray &folder : qAsConst(locked))
-        chmod((account + '/' + folder.chopped(1)).constData(), 0700);
+        QFile::setPermissions(lockedPath(folder),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
 }
 
 // The file ages use one reading of the clock; each category's threshold a
@@ -555,6 +589,8 @@ void TestExpiredScan::wallClockAcrossDaylightSaving_data()
 
 void TestExpiredScan::wallClockAcrossDaylightSaving()
 {
+    if (!TestSystem::tzHasZoneRules())
+        QSKIP("this C library reads no daylight-saving rules from TZ");
     QFETCH(QDateTime, now);
     QFETCH(QDateTime, modified);
     QFETCH(bool, oneDayOld);

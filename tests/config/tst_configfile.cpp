@@ -1,17 +1,12 @@
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QtTest>
 
 #include "configfile.h"
 #include "error.h"
+#include "testsystem.h"
 #include "wholenumber.h"
 
 Q_DECLARE_METATYPE(Document)
@@ -44,32 +39,6 @@ Document discoveredExample()
     document["users"] = Document::array({ConfigFile::discoveredRecord("acct1")});
     return document;
 }
-
-// Lowers the largest file this process may write, for the scope of one test:
-// the one way to make a write fail that works for root too.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 } // namespace
 
@@ -303,9 +272,11 @@ void TestConfigFile::readRefusesNonRegular_data()
 void TestConfigFile::readRefusesNonRegular()
 {
     QFETCH(bool, throughLink);
+    if (!TestSystem::hasFifos())
+        QSKIP("no named pipes in the file system here");
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(TestSystem::makeFifo(QFile::encodeName(fifo)));
     QString path = fifo;
     if (throughLink) {
         path = dir.filePath(QStringLiteral("config.json"));
@@ -322,8 +293,7 @@ void TestConfigFile::readRefusesNonRegular()
     });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // Let the blocked reader go before failing.
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        ::close(writer);
+        TestSystem::releaseFifoReader(QFile::encodeName(fifo));
         QFAIL("reading a FIFO blocked");
     }
     const QString message = reading.get();
@@ -406,7 +376,9 @@ void TestConfigFile::failedWriteKeepsOldFile()
         = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     if (setup == QLatin1String("limit") || setup == QLatin1String("small")) {
-        FileSizeLimit limit(setup == QLatin1String("small") ? 16 : 1000);
+        if (!TestSystem::FileSizeLimit::available())
+            QSKIP("no cap on the size of a written file on this system");
+        const TestSystem::FileSizeLimit limit(setup == QLatin1String("small") ? 16 : 1000);
         QVERIFY(limit.active());
         QVERIFY_EXCEPTION_THROWN(ConfigFile::write(path, document), Error);
     } else {

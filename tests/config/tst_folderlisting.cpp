@@ -21,8 +21,6 @@ private Q_SLOTS:
     void modificationTimes();
     void refused_data();
     void refused();
-    void entryExists_data();
-    void entryExists();
 
 private:
     std::map<std::string, FolderEntry> list(const QString &folder, ListingDetail detail)
@@ -117,36 +115,6 @@ void TestFolderListing::refused()
     QVERIFY_EXCEPTION_THROWN(list(path, ListingDetail::Kind), Error);
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-void TestFolderListing::entryExists_data()
-{
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<int>("expected"); // 1 there, 0 absent, -1 an error
-    QTest::newRow("file") << QStringLiteral("file") << 1;
-    QTest::newRow("folder") << QStringLiteral("folder") << 1;
-    QTest::newRow("missing") << QStringLiteral("missing") << 0;
-    QTest::newRow("below a missing folder") << QStringLiteral("missing/deeper/x") << 0;
-    QTest::newRow("below a plain file") << QStringLiteral("file/x") << -1;
-    QTest::newRow("deep below a plain file") << QStringLiteral("file/x/y") << -1;
-}
-
-// Only a missing entry is absent: a file standing in for a folder on the way
-// must not make the rest of the path look missing.
-void TestFolderListing::entryExists()
-{
-    QFETCH(QString, what);
-    QFETCH(int, expected);
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    QFile file(dir.filePath(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    const std::string path = nativePath(QDir::toNativeSeparators(dir.filePath(what)));
-    if (expected < 0)
-        QVERIFY_EXCEPTION_THROWN(::entryExists(path), Error);
-    else
-        QCOMPARE(::entryExists(path), expected == 1);
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

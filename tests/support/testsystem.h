@@ -14,6 +14,9 @@ namespace TestSystem {
 // when that fails.
 bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds = 0);
 
+// As setModified, for a symbolic link itself rather than what it leads to.
+bool setLinkModified(const QByteArray &path, qint64 seconds);
+
 // Whether this platform has symbolic links that any user may make (Windows
 // asks for a privilege or developer mode).
 bool hasSymbolicLinks();
@@ -21,8 +24,12 @@ bool hasSymbolicLinks();
 // platform has none.
 bool makeSymbolicLink(const QByteArray &target, const QByteArray &path);
 
-// A named pipe at `path`; false when that fails or the platform has none.
+// Whether the file system has named pipes, and one at `path` (false when
+// that fails or there are none).
+bool hasFifos();
 bool makeFifo(const QByteArray &path);
+// Lets a reader blocked on opening the named pipe at `path` go on.
+void releaseFifoReader(const QByteArray &path);
 
 // Whether permission bits can keep a process out of a folder: not on
 // Windows, where they are no access control.

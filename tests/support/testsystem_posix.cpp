@@ -19,6 +19,12 @@ bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds)
     return utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
 }
 
+bool setLinkModified(const QByteArray &path, qint64 seconds)
+{
+    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    return utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool hasSymbolicLinks()
 {
     return true;
@@ -29,9 +35,21 @@ bool makeSymbolicLink(const QByteArray &target, const QByteArray &path)
     return symlink(target.constData(), path.constData()) == 0;
 }
 
+bool hasFifos()
+{
+    return true;
+}
+
 bool makeFifo(const QByteArray &path)
 {
     return mkfifo(path.constData(), 0600) == 0;
+}
+
+void releaseFifoReader(const QByteArray &path)
+{
+    const int writer = open(path.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        close(writer);
 }
 
 bool hasModeBits()

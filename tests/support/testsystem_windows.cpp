@@ -42,6 +42,11 @@ bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds)
     return done;
 }
 
+bool setLinkModified(const QByteArray &, qint64)
+{
+    return false;
+}
+
 bool hasSymbolicLinks()
 {
     return false;
@@ -52,10 +57,17 @@ bool makeSymbolicLink(const QByteArray &, const QByteArray &)
     return false;
 }
 
+bool hasFifos()
+{
+    return false;
+}
+
 bool makeFifo(const QByteArray &)
 {
     return false;
 }
+
+void releaseFifoReader(const QByteArray &) { }
 
 bool hasModeBits()
 {

@@ -214,10 +214,15 @@ private Q_SLOTS:
             << false << QStringLiteral("lab_info") << int(QAccessible::StatusBar) << missingConfig;
         QTest::newRow("bar_progress") << false << QStringLiteral("bar_progress")
                                       << int(QAccessible::ProgressBar) << QString();
-        // A chooser is named by what it shows; its caption comes through
-        // the label relation (below).
-        QTest::newRow("combo_user") << true << QStringLiteral("combo_user")
-                                    << int(QAccessible::ComboBox) << QStringLiteral("alice");
+        // On Unix Qt names a chooser by what it shows, its caption coming
+        // through the label relation (below); elsewhere by that caption.
+#ifdef Q_OS_UNIX
+        const QString chooserName = QStringLiteral("alice");
+#else
+        const QString chooserName = QStringLiteral("账号");
+#endif
+        QTest::newRow("combo_user")
+            << true << QStringLiteral("combo_user") << int(QAccessible::ComboBox) << chooserName;
         QTest::newRow("line_gobackdays")
             << true << QStringLiteral("line_gobackdays") << int(QAccessible::EditableText)
             << QStringLiteral("保留天数");

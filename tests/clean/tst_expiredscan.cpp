@@ -617,12 +617,7 @@ namespace {
 // time gives it: whole days of wall-clock difference, rounded down.
 bool expiredByLocalDays(qint64 now, qint64 then, long thenNanoseconds, qint64 days)
 {
-    auto wall = [](qint64 t) {
-        const time_t raw = time_t(t);
-        struct tm local;
-        localtime_r(&raw, &local);
-        return qint64(timegm(&local));
-    };
+    const auto wall = TestSystem::localWallSeconds;
     qint64 seconds = wall(now) - wall(then) - (thenNanoseconds > 0 ? 1 : 0);
     const qint64 wholeDays = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
     return wholeDays >= days;
@@ -640,27 +635,30 @@ void TestExpiredScan::ageLimitAsLocalDays_data()
     };
     QTest::newRow("UTC") << QByteArray("UTC") << at(2021, 4, 20, 12, 0, "UTC") << qint64(365);
     QTest::newRow("UTC, day 0") << QByteArray("UTC") << at(2021, 4, 20, 12, 0, "UTC") << qint64(0);
-    QTest::newRow("Berlin, a day across spring")
-        << QByteArray("Europe/Berlin") << at(2021, 3, 28, 12, 30, "Europe/Berlin") << qint64(1);
-    QTest::newRow("Berlin, boundary on the spring change")
-        << QByteArray("Europe/Berlin") << at(2021, 4, 10, 2, 30, "Europe/Berlin") << qint64(13);
-    QTest::newRow("Berlin, a day across autumn")
-        << QByteArray("Europe/Berlin") << at(2021, 10, 31, 11, 30, "Europe/Berlin") << qint64(1);
-    QTest::newRow("Berlin, boundary in the repeated hour")
-        << QByteArray("Europe/Berlin") << at(2021, 11, 5, 2, 30, "Europe/Berlin") << qint64(5);
-    QTest::newRow("Berlin, a year")
-        << QByteArray("Europe/Berlin") << at(2021, 3, 28, 2, 30, "Europe/Berlin") << qint64(365);
-    QTest::newRow("Berlin, limit in the future")
-        << QByteArray("Europe/Berlin") << at(2021, 3, 20, 12, 0, "Europe/Berlin") << qint64(-8);
-    // Half an hour of daylight saving.
-    QTest::newRow("Lord Howe") << QByteArray("Australia/Lord_Howe")
-                               << at(2021, 4, 5, 1, 45, "Australia/Lord_Howe") << qint64(1);
-    // Changes at midnight, so a local day goes missing.
-    QTest::newRow("Sao Paulo") << QByteArray("America/Sao_Paulo")
-                               << at(2018, 11, 5, 0, 30, "America/Sao_Paulo") << qint64(1);
-    // 30 December 2011 never happened there: the zone crossed the date line.
-    QTest::newRow("Apia") << QByteArray("Pacific/Apia") << at(2012, 1, 2, 12, 0, "Pacific/Apia")
-                          << qint64(3);
+    if (TestSystem::tzHasZoneRules()) {
+        QTest::newRow("Berlin, a day across spring")
+            << QByteArray("Europe/Berlin") << at(2021, 3, 28, 12, 30, "Europe/Berlin") << qint64(1);
+        QTest::newRow("Berlin, boundary on the spring change")
+            << QByteArray("Europe/Berlin") << at(2021, 4, 10, 2, 30, "Europe/Berlin") << qint64(13);
+        QTest::newRow("Berlin, a day across autumn")
+            << QByteArray("Europe/Berlin") << at(2021, 10, 31, 11, 30, "Europe/Berlin")
+            << qint64(1);
+        QTest::newRow("Berlin, boundary in the repeated hour")
+            << QByteArray("Europe/Berlin") << at(2021, 11, 5, 2, 30, "Europe/Berlin") << qint64(5);
+        QTest::newRow("Berlin, a year") << QByteArray("Europe/Berlin")
+                                        << at(2021, 3, 28, 2, 30, "Europe/Berlin") << qint64(365);
+        QTest::newRow("Berlin, limit in the future")
+            << QByteArray("Europe/Berlin") << at(2021, 3, 20, 12, 0, "Europe/Berlin") << qint64(-8);
+        // Half an hour of daylight saving.
+        QTest::newRow("Lord Howe") << QByteArray("Australia/Lord_Howe")
+                                   << at(2021, 4, 5, 1, 45, "Australia/Lord_Howe") << qint64(1);
+        // Changes at midnight, so a local day goes missing.
+        QTest::newRow("Sao Paulo") << QByteArray("America/Sao_Paulo")
+                                   << at(2018, 11, 5, 0, 30, "America/Sao_Paulo") << qint64(1);
+        // 30 December 2011 never happened there: the zone crossed the date line.
+        QTest::newRow("Apia") << QByteArray("Pacific/Apia") << at(2012, 1, 2, 12, 0, "Pacific/Apia")
+                              << qint64(3);
+    }
 }
 
 // The raw-time comparison must give the answers of the per-file rule, near

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QtTest>
 
 #include "itemlist.h"
@@ -50,6 +52,7 @@ void TestItemList::roundTrip_data()
 
 void TestItemList::roundTrip()
 {
+    const char separator = QDir::separator().toLatin1();
     QFETCH(Entries, entries);
     ItemList list("/data/wxid_a");
     for (const auto &[folder, name] : entries)
@@ -65,8 +68,11 @@ void TestItemList::roundTrip()
         QCOMPARE(std::string(item.account), std::string("/data/wxid_a"));
         QCOMPARE(std::string(item.folder), entries[i].first);
         QCOMPARE(std::string(item.name), entries[i].second);
-        const std::string expected = "/data/wxid_a/"
-            + (entries[i].first.empty() ? "" : entries[i].first + "/") + entries[i].second;
+        // Below the account, the platform's separator.
+        std::string below
+            = (entries[i].first.empty() ? "" : entries[i].first + "/") + entries[i].second;
+        std::replace(below.begin(), below.end(), '/', separator);
+        const std::string expected = "/data/wxid_a" + std::string(1, separator) + below;
         QCOMPARE(item.path(), expected);
         ++i;
     }

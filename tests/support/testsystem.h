@@ -44,6 +44,10 @@ bool setEffectiveUser(int uid);
 // Unicode (Windows).
 bool namesAreBytes();
 
+// The local time of `t` (seconds since the epoch) in the zone TZ names, read
+// as if it were UTC: the C library's own answer.
+qint64 localWallSeconds(qint64 t);
+
 // Whether the C library takes a zone's daylight-saving rules from TZ
 // ("Europe/Berlin"); Windows' reads a name and an offset only.
 bool tzHasZoneRules();

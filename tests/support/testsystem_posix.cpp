@@ -1,6 +1,7 @@
 #include "testsystem.h"
 
 #include <csignal>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -70,6 +71,14 @@ bool setEffectiveUser(int uid)
 bool namesAreBytes()
 {
     return true;
+}
+
+qint64 localWallSeconds(qint64 t)
+{
+    const time_t raw = time_t(t);
+    struct tm local;
+    localtime_r(&raw, &local);
+    return qint64(timegm(&local));
 }
 
 bool tzHasZoneRules()

@@ -1,5 +1,7 @@
 #include "testsystem.h"
 
+#include <ctime>
+
 #include <windows.h>
 
 #include <QDir>
@@ -87,6 +89,14 @@ bool setEffectiveUser(int)
 bool namesAreBytes()
 {
     return false;
+}
+
+qint64 localWallSeconds(qint64 t)
+{
+    const __time64_t raw = t;
+    struct tm local;
+    _localtime64_s(&local, &raw);
+    return qint64(_mkgmtime64(&local));
 }
 
 bool tzHasZoneRules()

@@ -21,14 +21,13 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     : Window(parent)
     , working_dir(workingDir)
 {
-    // The progress bar is not pressed, but the cleaning run sets its value:
-    // a form without it must fail here rather than in the middle of a run.
-    loadForm(working_dir + QStringLiteral("/ui/main.ui"),
-             {QStringLiteral("lab_close"), QStringLiteral("lab_clean"),
-              QStringLiteral("lab_config"), QStringLiteral("bar_progress")});
-    if (!formWidget<QProgressBar>(QStringLiteral("bar_progress")))
-        throw Error(QStringLiteral("form %1/ui/main.ui: bar_progress is not a progress bar")
-                        .arg(working_dir));
+    loadForm(working_dir + QStringLiteral("/ui/main.ui"));
+    m_close = requireWidget<QWidget>(QStringLiteral("lab_close"));
+    m_clean = requireWidget<QWidget>(QStringLiteral("lab_clean"));
+    m_config = requireWidget<QWidget>(QStringLiteral("lab_config"));
+    // Not pressed, but set by the cleaning run: a form without it must fail
+    // here rather than in the middle of a run.
+    m_bar = requireWidget<QProgressBar>(QStringLiteral("bar_progress"));
     _frame();
     _eventfilter();
     doFadeIn();
@@ -50,16 +49,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::_eventfilter()
 {
-    auto *close = formWidget<QWidget>(QStringLiteral("lab_close"));
-    auto *clean = formWidget<QWidget>(QStringLiteral("lab_clean"));
-    auto *config = formWidget<QWidget>(QStringLiteral("lab_config"));
-    m_close = close;
-    m_clean = clean;
-    m_config = config;
     // Optional: a form without them works as before.
-    m_estimate = formWidget<QLabel>(QStringLiteral("lab_estimate"));
-    m_undo = formWidget<QLabel>(QStringLiteral("lab_undo"));
-    for (QWidget *control : {close, clean, config, static_cast<QWidget *>(m_undo)}) {
+    m_estimate = findChild<QLabel *>(QStringLiteral("lab_estimate"));
+    m_undo = findChild<QLabel *>(QStringLiteral("lab_undo"));
+    for (QWidget *control : {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo)}) {
         if (!control)
             continue;
         control->installEventFilter(this);
@@ -70,7 +63,7 @@ void MainWindow::_eventfilter()
             Accessibility::makeButton(label);
     }
     // Enter at once starts the window's main task, not its close.
-    clean->setFocus(Qt::OtherFocusReason);
+    m_clean->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 class Estimator;
 class QCloseEvent;
 class QLabel;
+class QProgressBar;
 
 // The main window: close, clean and settings labels, the progress bar and
 // the status line, from the form "ui/main.ui" in the program folder.  It shows
@@ -66,9 +67,10 @@ private:
 
     const QString working_dir;
     bool config_exists = false;
-    QObject *m_close = nullptr;
-    QObject *m_clean = nullptr;
-    QObject *m_config = nullptr;
+    QWidget *m_close = nullptr;
+    QWidget *m_clean = nullptr;
+    QWidget *m_config = nullptr;
+    QProgressBar *m_bar = nullptr;
     QLabel *m_estimate = nullptr;
     QLabel *m_undo = nullptr;
     std::unique_ptr<Estimator> m_estimator;

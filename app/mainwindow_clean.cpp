@@ -93,10 +93,9 @@ void MainWindow::callback(int v)
     // Divided first, multiplied second, in double precision: 29 of 100 gives
     // 28.999999999999996, shown as 28.
     const double value = double(v) / double(total_file + total_dir) * 100;
-    auto *bar = formWidget<QProgressBar>(QStringLiteral("bar_progress"));
     const int shown = int(value);
-    const bool changed = bar->value() != shown;
-    bar->setValue(shown);
+    const bool changed = m_bar->value() != shown;
+    m_bar->setValue(shown);
     if (value == 100) {
         setSuccessinfo(QStringLiteral("本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。")
                            .arg(total_file)

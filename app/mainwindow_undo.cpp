@@ -72,11 +72,10 @@ void MainWindow::undoLastClean()
             refreshUndo();
             return;
         }
-        auto *bar = formWidget<QProgressBar>(QStringLiteral("bar_progress"));
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
         const int total = undo.total();
-        undo.setProgress([bar, total, &sinceRepaint](int handled) {
+        undo.setProgress([bar = m_bar, total, &sinceRepaint](int handled) {
             const int shown = int(double(handled) / double(total) * 100);
             const bool changed = bar->value() != shown;
             bar->setValue(shown);

@@ -67,7 +67,7 @@ Window::Window(QWidget *parent)
     : QMainWindow(parent)
 { }
 
-void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
+void Window::loadForm(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -104,16 +104,20 @@ void Window::loadForm(const QString &path, const QStringList &requiredWidgets)
         setCentralWidget(root);
     }
 
-    QStringList names = {QStringLiteral("mainFrame"), QStringLiteral("lab_info")};
-    names += requiredWidgets;
-    for (const QString &name : qAsConst(names)) {
-        if (!findChild<QWidget *>(name))
-            throw Error(QStringLiteral("form %1 lacks the widget %2").arg(path, name));
-    }
-    m_info = findChild<QLabel *>(QStringLiteral("lab_info"));
-    if (!m_info)
-        throw Error(QStringLiteral("form %1: lab_info is not a label").arg(path));
+    m_formPath = path;
+    m_frame = requireWidget<QWidget>(QStringLiteral("mainFrame"));
+    m_info = requireWidget<QLabel>(QStringLiteral("lab_info"));
     Accessibility::makeStatusLine(m_info);
+}
+
+QString Window::missingWidget(const QString &name, const char *type) const
+{
+    const QWidget *other = findChild<QWidget *>(name);
+    if (other)
+        return QStringLiteral("form %1: %2 is a %3, not a %4")
+            .arg(m_formPath, name, QLatin1String(other->metaObject()->className()),
+                 QLatin1String(type));
+    return QStringLiteral("form %1 lacks the %2 %3").arg(m_formPath, QLatin1String(type), name);
 }
 
 void Window::_frame()
@@ -125,7 +129,7 @@ void Window::_frame()
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 0);
     shadow->setColor(QColor(25, 25, 25, 170));
-    findChild<QWidget *>(QStringLiteral("mainFrame"))->setGraphicsEffect(shadow);
+    m_frame->setGraphicsEffect(shadow);
 }
 
 void Window::doFadeIn()

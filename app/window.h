@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QPoint>
-#include <QStringList>
+#include <QString>
+
+#include "error.h"
 
 class QLabel;
 class QPropertyAnimation;
@@ -30,15 +32,19 @@ public:
 
 protected:
     // Loads the form at `path` onto this window.  Throws Error naming the file
-    // when it is missing or unreadable, or naming the first widget of
-    // `requiredWidgets` (and of "mainFrame", "lab_info") that it lacks.
-    void loadForm(const QString &path, const QStringList &requiredWidgets);
+    // when it is missing or unreadable, or when it lacks the widget
+    // "mainFrame" (gets the shadow) or the label "lab_info".
+    void loadForm(const QString &path);
 
-    // A widget of the loaded form by object name; loadForm has checked it.
+    // The widget of the loaded form named `name`, as a T.  Throws Error naming
+    // the form, the widget and the type when the form has no T of that name.
+    // Look each widget up once, right after loadForm.
     template<typename T>
-    T *formWidget(const QString &name) const
+    T *requireWidget(const QString &name) const
     {
-        return findChild<T *>(name);
+        if (T *widget = findChild<T *>(name))
+            return widget;
+        throw Error(missingWidget(name, T::staticMetaObject.className()));
     }
 
     void _frame();
@@ -48,10 +54,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QString missingWidget(const QString &name, const char *type) const;
     void setInfo(const QString &styleSheet, const QString &text);
 
     bool m_drag = false;
     QPoint m_DragPosition;
     QPropertyAnimation *animation = nullptr;
+    QString m_formPath;
+    QWidget *m_frame = nullptr;
     QLabel *m_info = nullptr;
 };

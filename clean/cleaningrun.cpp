@@ -10,6 +10,8 @@
 
 namespace {
 
+namespace Key = ConfigFile::Key;
+
 const Document &member(const Document &object, const char *key, const std::string &where)
 {
     if (!object.is_object())
@@ -38,7 +40,7 @@ CleaningRun::CleaningRun(ExpiredScan scan)
 
 void CleaningRun::plan(const Document &config)
 {
-    const Document &users = member(config, "users", "the settings");
+    const Document &users = member(config, Key::users, "the settings");
     if (!users.is_array())
         throw Error(std::string("\"users\" is not a list"));
 
@@ -47,8 +49,8 @@ void CleaningRun::plan(const Document &config)
         const std::string where = "account record " + std::to_string(i);
         ItemList file_list;
         ItemList dir_list;
-        if (isSet(member(record, "is_clean", where))) {
-            const Document &folders = member(config, "data_dir", "the settings");
+        if (isSet(member(record, Key::isClean, where))) {
+            const Document &folders = member(config, Key::dataDir, "the settings");
             if (!folders.is_array() || i >= folders.size())
                 throw Error(where + " has no folder in \"data_dir\"");
             const Document &folder = folders.at(i);
@@ -61,15 +63,15 @@ void CleaningRun::plan(const Document &config)
                 throw Error("entry " + std::to_string(i)
                             + " of \"data_dir\" is not an absolute path");
             const std::optional<qint64> day
-                = WholeNumber::fromJson(member(record, "clean_days", where));
+                = WholeNumber::fromJson(member(record, Key::cleanDays, where));
             if (!day)
                 throw Error(where + ": \"clean_days\" is not a whole number");
 
             m_scan.get_fileNum(QString::fromStdString(folder.get<std::string>()), *day,
-                               isSet(member(record, "clean_pic_cache", where)),
-                               isSet(member(record, "clean_file", where)),
-                               isSet(member(record, "clean_pic", where)),
-                               isSet(member(record, "clean_video", where)), file_list, dir_list);
+                               isSet(member(record, Key::cleanPicCache, where)),
+                               isSet(member(record, Key::cleanFile, where)),
+                               isSet(member(record, Key::cleanPic, where)),
+                               isSet(member(record, Key::cleanVideo, where)), file_list, dir_list);
         }
         if (!file_list.empty() || !dir_list.empty()) {
             m_totalFiles = addedCount(m_totalFiles, file_list.size());

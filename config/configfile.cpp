@@ -243,19 +243,14 @@ private:
     std::string m_key;
 };
 
-Document newRecord(const std::string &wechatId, Document cleanDays)
+Document newRecord(const std::string &id, Document cleanDays)
 {
-    Document record = Document::object();
-    record["wechat_id"] = wechatId;
-    record["clean_days"] = std::move(cleanDays);
-    record["is_clean"] = false;
-    record["clean_pic_cache"] = true;
-    record["clean_file"] = false;
-    record["clean_pic"] = true;
-    record["clean_video"] = true;
-    record["is_timer"] = true;
-    record["timer"] = "0h";
-    return record;
+    using namespace ConfigFile;
+    return {{Key::wechatId, id},     {Key::cleanDays, std::move(cleanDays)},
+            {Key::isClean, false},   {Key::cleanPicCache, true},
+            {Key::cleanFile, false}, {Key::cleanPic, true},
+            {Key::cleanVideo, true}, {Key::isTimer, true},
+            {Key::timer, "0h"}};
 }
 
 } // namespace
@@ -327,25 +322,41 @@ void ConfigFile::write(const QString &path, const Document &document)
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
+Document ConfigFile::emptyDocument()
+{
+    return {{Key::dataDir, Document::array()}, {Key::users, Document::array()}};
+}
+
+const Document &ConfigFile::accounts(const Document &document, const QString &origin)
+{
+    const std::string where = origin.toStdString() + ": ";
+    const auto users = document.is_object() ? document.find(Key::users) : document.end();
+    if (users == document.end() || !users->is_array())
+        throw Error(where + "has no \"users\" list");
+    std::size_t position = 0;
+    for (const Document &record : *users) {
+        const auto id = record.find(Key::wechatId); // end() for anything but an object
+        if (id == record.end() || !id->is_string())
+            throw Error(where + "record " + std::to_string(position)
+                        + " has no \"wechat_id\" string");
+        ++position;
+    }
+    return *users;
+}
+
+std::string ConfigFile::wechatId(const Document &record)
+{
+    return record.at(Key::wechatId).get<std::string>();
+}
+
 std::map<std::string, Document> ConfigFile::existing_user_config(const QString &path)
 {
     std::map<std::string, Document> records;
     if (!exists(path))
         return records;
     const Document document = read(path);
-    const std::string where = path.toStdString() + ": ";
-    const auto users = document.find("users");
-    if (users == document.end() || !users->is_array())
-        throw Error(where + "has no \"users\" list");
-    std::size_t position = 0;
-    for (const Document &record : *users) {
-        const auto id = record.find("wechat_id"); // end() for anything but an object
-        if (id == record.end() || !id->is_string())
-            throw Error(where + "record " + std::to_string(position)
-                        + " has no \"wechat_id\" string");
-        records[id->get<std::string>()] = record;
-        ++position;
-    }
+    for (const Document &record : accounts(document, path))
+        records[wechatId(record)] = record;
     return records;
 }
 
@@ -371,4 +382,30 @@ std::optional<std::string> ConfigFile::numberText(const Document &value)
         return std::nullopt;
     const auto &bytes = value.get_binary();
     return std::string(bytes.begin(), bytes.end());
+}
+
+bool isSet(const Document &value)
+{
+    switch (value.type()) {
+    case Document::value_t::null:
+        return false;
+    case Document::value_t::boolean:
+        return value.get<bool>();
+    case Document::value_t::number_integer:
+        return value.get<qint64>() != 0;
+    case Document::value_t::number_unsigned:
+        return value.get<quint64>() != 0;
+    case Document::value_t::number_float:
+        return value.get<double>() != 0.0; // NaN counts as set, as in Python
+    case Document::value_t::string:
+        return !value.get_ref<const std::string &>().empty(); // empty() is false for any string
+    case Document::value_t::array:
+    case Document::value_t::object:
+        return !value.empty();
+    case Document::value_t::binary:
+        return !value.get_binary().empty();
+    case Document::value_t::discarded:
+        break;
+    }
+    return false;
 }

@@ -15,6 +15,31 @@ using Document = nlohmann::ordered_json;
 
 namespace ConfigFile {
 
+// The names of the document's members and of an account record's.
+namespace Key {
+inline constexpr char dataDir[] = "data_dir";
+inline constexpr char users[] = "users";
+inline constexpr char wechatId[] = "wechat_id";
+inline constexpr char cleanDays[] = "clean_days";
+inline constexpr char isClean[] = "is_clean";
+inline constexpr char cleanPicCache[] = "clean_pic_cache";
+inline constexpr char cleanFile[] = "clean_file";
+inline constexpr char cleanPic[] = "clean_pic";
+inline constexpr char cleanVideo[] = "clean_video";
+inline constexpr char isTimer[] = "is_timer";
+inline constexpr char timer[] = "timer";
+} // namespace Key
+
+// A document without accounts: {"data_dir": [], "users": []}.
+Document emptyDocument();
+
+// The account records of `document`: its `users` list, once every record in
+// it is known to be an object with a `wechat_id` string.  Throws Error naming
+// `origin` otherwise.  What the settings window and existing_user_config need.
+const Document &accounts(const Document &document, const QString &origin);
+// The `wechat_id` of a record that accounts() has accepted.
+std::string wechatId(const Document &record);
+
 // The file name, joined to the program folder.
 QString pathIn(const QString &workingDir);
 
@@ -63,3 +88,7 @@ Document discoveredRecord(const std::string &wechatId);
 Document pickedRecord(const std::string &wechatId);
 
 } // namespace ConfigFile
+
+// Whether a flag (`is_clean`, a category) counts as set: unless it holds
+// false, 0, "", [], {} or null.
+bool isSet(const Document &value);

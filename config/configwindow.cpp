@@ -1,5 +1,7 @@
 #include "configwindow.h"
 
+#include <cstring>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -25,9 +27,16 @@ const QString writeFailedText = QStringLiteral("配置文件写入失败");
 const QString noAccountText = QStringLiteral("没有找到微信账号");
 const QString dialogTitle = QStringLiteral("选择微信数据目录");
 
-// What the window shows of an account; a record on screen must hold them all.
-const char *const settingKeys[]
-    = {"clean_days", "is_clean", "clean_pic", "clean_file", "clean_video", "clean_pic_cache"};
+namespace Key = ConfigFile::Key;
+
+// A setting of an account on show, which the record must hold.
+const Document &setting(const Document &record, const char *key)
+{
+    const auto found = record.find(key);
+    if (found == record.end())
+        throw Error(std::string("config.json: a shown user lacks ") + key);
+    return *found;
+}
 
 ConfigWindow::FolderDialog &folderDialog()
 {
@@ -45,25 +54,18 @@ bool isMarker(const QString &name)
 ConfigWindow::ConfigWindow(const QString &workingDir)
     : m_configPath(ConfigFile::pathIn(workingDir))
 {
-    loadForm(workingDir + QStringLiteral("/ui/config.ui"),
-             {QStringLiteral("combo_user"), QStringLiteral("line_gobackdays"),
-              QStringLiteral("check_is_clean"), QStringLiteral("check_picdown"),
-              QStringLiteral("check_files"), QStringLiteral("check_video"),
-              QStringLiteral("check_picscache"), QStringLiteral("btn_close"),
-              QStringLiteral("btn_file")});
-    m_user = formWidget<QComboBox>(QStringLiteral("combo_user"));
-    m_days = formWidget<QLineEdit>(QStringLiteral("line_gobackdays"));
-    m_isClean = formWidget<QCheckBox>(QStringLiteral("check_is_clean"));
-    m_pictures = formWidget<QCheckBox>(QStringLiteral("check_picdown"));
-    m_files = formWidget<QCheckBox>(QStringLiteral("check_files"));
-    m_videos = formWidget<QCheckBox>(QStringLiteral("check_video"));
-    m_pictureCache = formWidget<QCheckBox>(QStringLiteral("check_picscache"));
-    if (!m_user || !m_days || !m_isClean || !m_pictures || !m_files || !m_videos || !m_pictureCache
-        || !formWidget<QAbstractButton>(QStringLiteral("btn_close"))
-        || !formWidget<QAbstractButton>(QStringLiteral("btn_file")))
-        throw Error(QStringLiteral("form %1/ui/config.ui: a widget is not of the kind its name "
-                                   "says")
-                        .arg(workingDir));
+    loadForm(workingDir + QStringLiteral("/ui/config.ui"));
+    m_user = requireWidget<QComboBox>(QStringLiteral("combo_user"));
+    m_days = requireWidget<QLineEdit>(QStringLiteral("line_gobackdays"));
+    m_flags = {
+        {Key::isClean, requireWidget<QCheckBox>(QStringLiteral("check_is_clean"))},
+        {Key::cleanPic, requireWidget<QCheckBox>(QStringLiteral("check_picdown"))},
+        {Key::cleanFile, requireWidget<QCheckBox>(QStringLiteral("check_files"))},
+        {Key::cleanVideo, requireWidget<QCheckBox>(QStringLiteral("check_video"))},
+        {Key::cleanPicCache, requireWidget<QCheckBox>(QStringLiteral("check_picscache"))},
+    };
+    m_close = requireWidget<QAbstractButton>(QStringLiteral("btn_close"));
+    m_pick = requireWidget<QAbstractButton>(QStringLiteral("btn_file"));
 
     _frame();
     _connect();
@@ -84,10 +86,8 @@ void ConfigWindow::_connect()
 {
     connect(m_user, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ConfigWindow::refresh_ui);
-    connect(formWidget<QAbstractButton>(QStringLiteral("btn_close")), &QAbstractButton::clicked,
-            this, &ConfigWindow::save_config);
-    connect(formWidget<QAbstractButton>(QStringLiteral("btn_file")), &QAbstractButton::clicked,
-            this, &ConfigWindow::open_file);
+    connect(m_close, &QAbstractButton::clicked, this, &ConfigWindow::save_config);
+    connect(m_pick, &QAbstractButton::clicked, this, &ConfigWindow::open_file);
 }
 
 bool ConfigWindow::check_wechat_exists()
@@ -119,11 +119,11 @@ void ConfigWindow::create_config()
         return;
     }
 
-    Document document = {{"data_dir", Document::array()}, {"users", Document::array()}};
+    Document document = ConfigFile::emptyDocument();
     for (const QString &path : qAsConst(version_scan))
-        document["data_dir"].push_back(path.toStdString());
+        document[Key::dataDir].push_back(path.toStdString());
     for (const QString &name : qAsConst(users_scan))
-        document["users"].push_back(ConfigFile::discoveredRecord(name.toStdString()));
+        document[Key::users].push_back(ConfigFile::discoveredRecord(name.toStdString()));
     if (!writeConfig(document))
         return;
     load_config();
@@ -139,8 +139,8 @@ void ConfigWindow::load_config()
     // Refilling the chooser re-reads the file through refresh_ui, which
     // replaces `config`: take the names first.
     QStringList ids;
-    for (const Document &record : config["users"])
-        ids << QString::fromStdString(record["wechat_id"].get<std::string>());
+    for (const Document &record : config[Key::users])
+        ids << QString::fromStdString(ConfigFile::wechatId(record));
     m_user->clear();
     for (const QString &id : qAsConst(ids))
         m_user->addItem(id);
@@ -150,7 +150,7 @@ void ConfigWindow::load_config()
     }
 
     try {
-        showRecord(config["users"].front());
+        showRecord(config[Key::users].front());
     } catch (const Error &) {
         forgetAccounts();
         setWarninginfo(readFailedText);
@@ -165,8 +165,8 @@ void ConfigWindow::refresh_ui()
         return;
     const std::string current = m_user->currentText().toStdString();
     try {
-        for (const Document &record : config["users"]) {
-            if (record["wechat_id"] == current)
+        for (const Document &record : config[Key::users]) {
+            if (ConfigFile::wechatId(record) == current)
                 showRecord(record);
         }
     } catch (const Error &) {
@@ -188,16 +188,13 @@ bool ConfigWindow::update_config()
     const bool edited = typed != m_shownDays;
     const std::optional<qint64> days = WholeNumber::fromText(typed);
     const std::string storedDays = days && *days >= 0 ? typed.toStdString() : std::string("0");
-    for (Document &record : config["users"]) {
-        if (record["wechat_id"] != current)
+    for (Document &record : config[Key::users]) {
+        if (ConfigFile::wechatId(record) != current)
             continue;
         if (edited)
-            record["clean_days"] = storedDays;
-        record["is_clean"] = m_isClean->isChecked();
-        record["clean_pic"] = m_pictures->isChecked();
-        record["clean_file"] = m_files->isChecked();
-        record["clean_video"] = m_videos->isChecked();
-        record["clean_pic_cache"] = m_pictureCache->isChecked();
+            record[Key::cleanDays] = storedDays;
+        for (const auto &[key, box] : m_flags)
+            record[key] = box->isChecked();
     }
     if (!writeConfig(config))
         return false;
@@ -251,13 +248,13 @@ void ConfigWindow::open_file()
     const bool endsInSeparator
         = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'));
     const QString prefix = endsInSeparator ? folder : folder + QLatin1Char('\\');
-    Document document = {{"data_dir", Document::array()}, {"users", Document::array()}};
+    Document document = ConfigFile::emptyDocument();
     for (const QString &name : qAsConst(names)) {
         const std::string id = name.toStdString();
-        document["data_dir"].push_back((prefix + name).toStdString());
+        document[Key::dataDir].push_back((prefix + name).toStdString());
         const auto known = stored.find(id);
-        document["users"].push_back(known != stored.end() ? known->second
-                                                          : ConfigFile::pickedRecord(id));
+        document[Key::users].push_back(known != stored.end() ? known->second
+                                                             : ConfigFile::pickedRecord(id));
     }
     if (!writeConfig(document))
         return;
@@ -268,15 +265,7 @@ bool ConfigWindow::readConfig()
 {
     try {
         Document document = ConfigFile::read(m_configPath);
-        const auto users = document.is_object() ? document.find("users") : document.end();
-        if (users == document.end() || !users->is_array())
-            throw Error(QStringLiteral("%1 has no list of users").arg(m_configPath));
-        for (const Document &record : *users) {
-            const auto id = record.is_object() ? record.find("wechat_id") : record.end();
-            if (id == record.end() || !id->is_string())
-                throw Error(QStringLiteral("%1: a user without wechat_id").arg(m_configPath));
-        }
-        if (users->empty()) {
+        if (ConfigFile::accounts(document, m_configPath).empty()) {
             forgetAccounts();
             setWarninginfo(noAccountText);
             return false;
@@ -292,22 +281,18 @@ bool ConfigWindow::readConfig()
 
 void ConfigWindow::showRecord(const Document &record)
 {
-    for (const char *key : settingKeys) {
-        if (!record.contains(key))
-            throw Error(std::string("config.json: a shown user lacks ") + key);
-    }
-    const Document &days = record["clean_days"];
+    // Every setting is looked up before any is shown, so that a record
+    // lacking one leaves the screen as it was.
+    const Document &days = setting(record, Key::cleanDays);
+    for (const auto &flag : m_flags)
+        setting(record, flag.first);
+
     m_shownDays = QString::fromStdString(days.is_string() ? days.get<std::string>()
                                                           : ConfigFile::writtenForm(days));
     m_days->setText(m_shownDays);
-    m_isClean->setChecked(isSet(record["is_clean"]));
-    m_pictures->setChecked(isSet(record["clean_pic"]));
-    m_files->setChecked(isSet(record["clean_file"]));
-    m_videos->setChecked(isSet(record["clean_video"]));
-    m_pictureCache->setChecked(isSet(record["clean_pic_cache"]));
-    for (QWidget *widget : std::initializer_list<QWidget *> {m_user, m_days, m_isClean, m_pictures,
-                                                             m_files, m_videos, m_pictureCache})
-        widget->setEnabled(true);
+    for (const auto &[key, box] : m_flags)
+        box->setChecked(isSet(record[key]));
+    setEditable(true);
 }
 
 void ConfigWindow::forgetAccounts()
@@ -318,11 +303,26 @@ void ConfigWindow::forgetAccounts()
     // Nothing can be edited, nor seems set, until a document is on screen again.
     m_days->clear();
     m_shownDays.clear();
-    for (QCheckBox *box : {m_isClean, m_pictures, m_files, m_videos, m_pictureCache})
-        box->setChecked(false);
-    for (QWidget *widget : std::initializer_list<QWidget *> {m_user, m_days, m_isClean, m_pictures,
-                                                             m_files, m_videos, m_pictureCache})
-        widget->setEnabled(false);
+    for (const auto &flag : m_flags)
+        flag.second->setChecked(false);
+    setEditable(false);
+}
+
+QCheckBox *ConfigWindow::box(const char *key) const
+{
+    for (const auto &flag : m_flags) {
+        if (std::strcmp(flag.first, key) == 0)
+            return flag.second;
+    }
+    throw Error(std::string("no check box for ") + key);
+}
+
+void ConfigWindow::setEditable(bool editable)
+{
+    m_user->setEnabled(editable);
+    m_days->setEnabled(editable);
+    for (const auto &flag : m_flags)
+        flag.second->setEnabled(editable);
 }
 
 bool ConfigWindow::writeConfig(const Document &document)

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QStringList>
 
@@ -9,6 +11,7 @@
 #include "window.h"
 
 class Estimator;
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -57,6 +60,9 @@ private:
     bool readConfig();
     void showRecord(const Document &record);
     void forgetAccounts();
+    void setEditable(bool editable);
+    // The box of a flag of m_flags.
+    QCheckBox *box(const char *key) const;
     bool writeConfig(const Document &document);
 
     // The optional label lab_estimate: what the account on show would lose
@@ -74,11 +80,10 @@ private:
 
     QComboBox *m_user = nullptr;
     QLineEdit *m_days = nullptr;
-    QCheckBox *m_isClean = nullptr;
-    QCheckBox *m_pictures = nullptr;
-    QCheckBox *m_files = nullptr;
-    QCheckBox *m_videos = nullptr;
-    QCheckBox *m_pictureCache = nullptr;
+    // Each flag of an account record and the box that shows and sets it.
+    std::vector<std::pair<const char *, QCheckBox *>> m_flags;
+    QAbstractButton *m_close = nullptr;
+    QAbstractButton *m_pick = nullptr;
     QLabel *m_estimate = nullptr;
     QTimer *m_estimateDelay = nullptr;
     std::unique_ptr<Estimator> m_estimator;

@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace Key = ConfigFile::Key;
+
 // Long enough to let a number be typed whole, short enough to feel at once.
 constexpr int delayMilliseconds = 250;
 
@@ -49,7 +51,7 @@ QString cell(const Shown &kind, const Estimate::Flags &flags, const Tally &tally
 
 void ConfigWindow::_connectEstimate()
 {
-    m_estimate = formWidget<QLabel>(QStringLiteral("lab_estimate"));
+    m_estimate = findChild<QLabel *>(QStringLiteral("lab_estimate"));
     if (!m_estimate)
         return;
     m_estimate->setTextFormat(Qt::RichText);
@@ -59,8 +61,8 @@ void ConfigWindow::_connectEstimate()
     connect(m_estimateDelay, &QTimer::timeout, this, &ConfigWindow::requestEstimate);
     const auto later = [this] { m_estimateDelay->start(); };
     connect(m_days, &QLineEdit::textChanged, this, later);
-    for (QCheckBox *box : {m_isClean, m_pictures, m_files, m_videos, m_pictureCache})
-        connect(box, &QCheckBox::toggled, this, later);
+    for (const auto &flag : m_flags)
+        connect(flag.second, &QCheckBox::toggled, this, later);
     connect(m_user, qOverload<int>(&QComboBox::currentIndexChanged), this, later);
 }
 
@@ -70,9 +72,9 @@ void ConfigWindow::requestEstimate()
         m_estimator = std::make_unique<Estimator>();
     const int index = m_user->currentIndex();
     const Document *folder = nullptr;
-    if (!config.is_null() && index >= 0 && config.contains("data_dir")
-        && config["data_dir"].is_array() && std::size_t(index) < config["data_dir"].size())
-        folder = &config["data_dir"][std::size_t(index)];
+    if (!config.is_null() && index >= 0 && config.contains(Key::dataDir)
+        && config[Key::dataDir].is_array() && std::size_t(index) < config[Key::dataDir].size())
+        folder = &config[Key::dataDir][std::size_t(index)];
     if (config.is_null() || index < 0) {
         m_estimator->cancel();
         m_estimate->clear();
@@ -88,9 +90,10 @@ void ConfigWindow::requestEstimate()
     // negative one, becomes 0 days.
     const std::optional<qint64> typed = WholeNumber::fromText(m_days->text());
     const qint64 day = typed && *typed >= 0 ? *typed : 0;
-    const Estimate::Flags flags = {m_pictureCache->isChecked(), m_files->isChecked(),
-                                   m_pictures->isChecked(), m_videos->isChecked()};
-    const bool takesPart = m_isClean->isChecked();
+    const Estimate::Flags flags
+        = {box(Key::cleanPicCache)->isChecked(), box(Key::cleanFile)->isChecked(),
+           box(Key::cleanPic)->isChecked(), box(Key::cleanVideo)->isChecked()};
+    const bool takesPart = box(Key::isClean)->isChecked();
     const QString path = QString::fromStdString(folder->get<std::string>());
     m_estimate->setText(QStringLiteral("正在估算..."));
     m_estimator->request(

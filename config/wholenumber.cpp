@@ -101,29 +101,3 @@ std::optional<qint64> WholeNumber::fromJson(const Document &value)
         return std::nullopt;
     }
 }
-
-bool isSet(const Document &value)
-{
-    switch (value.type()) {
-    case Document::value_t::null:
-        return false;
-    case Document::value_t::boolean:
-        return value.get<bool>();
-    case Document::value_t::number_integer:
-        return value.get<qint64>() != 0;
-    case Document::value_t::number_unsigned:
-        return value.get<quint64>() != 0;
-    case Document::value_t::number_float:
-        return value.get<double>() != 0.0; // NaN counts as set, as in Python
-    case Document::value_t::string:
-        return !value.get_ref<const std::string &>().empty(); // empty() is false for any string
-    case Document::value_t::array:
-    case Document::value_t::object:
-        return !value.empty();
-    case Document::value_t::binary:
-        return !value.get_binary().empty();
-    case Document::value_t::discarded:
-        break;
-    }
-    return false;
-}

@@ -29,6 +29,3 @@ std::optional<qint64> fromText(const QString &text);
 std::optional<qint64> fromJson(const Document &value);
 
 } // namespace WholeNumber
-
-// A flag counts as set unless it holds false, 0, "", [], {} or null.
-bool isSet(const Document &value);

@@ -49,7 +49,7 @@ class FormWindow : public Window
 public:
     explicit FormWindow(const QString &path)
     {
-        loadForm(path, {});
+        loadForm(path);
         _frame();
         show();
     }
@@ -167,11 +167,13 @@ private Q_SLOTS:
         QDir::setCurrent(before);
 
         auto *combo = window.findChild<QComboBox *>(QStringLiteral("combo_user"));
+        QVERIFY(combo);
         const QImage comboImage = combo->grab().toImage();
         const QRect arrowArea(comboImage.width() - 30, 0, 30, comboImage.height());
         QVERIFY(shows(comboImage, QColor(191, 191, 191), 8, arrowArea));
 
         auto *box = window.findChild<QCheckBox *>(QStringLiteral("check_picdown"));
+        QVERIFY(box);
         box->setChecked(true);
         QVERIFY(shows(box->grab().toImage(), QColor(0x18, 0x90, 0xff), 4));
         box->setChecked(false);

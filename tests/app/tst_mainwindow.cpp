@@ -278,8 +278,8 @@ private Q_SLOTS:
     void brokenForm_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("named");
-        const QString file = QStringLiteral("ui/main.ui");
+        QTest::addColumn<QStringList>("named"); // all in the message
+        const QStringList file = {QStringLiteral("ui/main.ui")};
         QTest::newRow("missing") << QStringLiteral("missing") << file;
         QTest::newRow("unparsable") << QStringLiteral("unparsable") << file;
         QTest::newRow("empty") << QStringLiteral("empty") << file;
@@ -287,18 +287,20 @@ private Q_SLOTS:
         for (const char *name :
              {"mainFrame", "lab_info", "lab_close", "lab_clean", "lab_config", "bar_progress"}) {
             const QString widget = QString::fromLatin1(name);
-            QTest::newRow(name) << QStringLiteral("no ") + widget << widget;
+            QTest::newRow(name) << QStringLiteral("no ") + widget << QStringList {widget};
         }
         QTest::newRow("lab_info not a label")
-            << QStringLiteral("lab_info not a label") << QStringLiteral("lab_info");
+            << QStringLiteral("lab_info not a label")
+            << QStringList {QStringLiteral("lab_info"), QStringLiteral("QLabel")};
         QTest::newRow("bar_progress not a progress bar")
-            << QStringLiteral("bar not a progress bar") << QStringLiteral("bar_progress");
+            << QStringLiteral("bar not a progress bar")
+            << QStringList {QStringLiteral("bar_progress"), QStringLiteral("QProgressBar")};
     }
 
     void brokenForm()
     {
         QFETCH(QString, kind);
-        QFETCH(QString, named);
+        QFETCH(QStringList, named);
 
         ProgramFolder folder;
         folder.breakMainForm(kind);
@@ -309,7 +311,8 @@ private Q_SLOTS:
         } catch (const Error &error) {
             message = QString::fromUtf8(error.what());
         }
-        QVERIFY2(message.contains(named), qPrintable(message));
+        for (const QString &part : qAsConst(named))
+            QVERIFY2(message.contains(part), qPrintable(message));
         QCOMPARE(visibleWindows(), QList<QWidget *>());
     }
 };

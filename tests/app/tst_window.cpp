@@ -33,7 +33,7 @@ class TestWindow : public Window
 public:
     explicit TestWindow(const QString &formPath)
     {
-        loadForm(formPath, {});
+        loadForm(formPath);
         _frame();
         doFadeIn();
         move(300, 200);

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void existingUserConfig();
     void existingUserConfigRefuses_data();
     void existingUserConfigRefuses();
+    void truth_data();
+    void truth();
 };
 
 void TestConfigFile::writtenForm_data()
@@ -449,6 +451,41 @@ void TestConfigFile::existingUserConfigRefuses()
     const QString path = dir.filePath(QStringLiteral("config.json"));
     QVERIFY(put(path, content));
     QVERIFY_EXCEPTION_THROWN(ConfigFile::existing_user_config(path), Error);
+}
+
+void TestConfigFile::truth_data()
+{
+    QTest::addColumn<Document>("value");
+    QTest::addColumn<bool>("set");
+
+    QTest::newRow("false") << Document(false) << false;
+    QTest::newRow("true") << Document(true) << true;
+    QTest::newRow("zero") << Document(0) << false;
+    QTest::newRow("unsigned zero") << Document(0U) << false;
+    QTest::newRow("float zero") << Document(0.0) << false;
+    QTest::newRow("negative float zero") << Document(-0.0) << false;
+    QTest::newRow("one") << Document(1) << true;
+    QTest::newRow("minus one") << Document(-1) << true;
+    QTest::newRow("half") << Document(0.5) << true;
+    QTest::newRow("NaN") << Document(std::nan("")) << true;
+    QTest::newRow("empty string") << Document("") << false;
+    QTest::newRow("string false") << Document("false") << true;
+    QTest::newRow("string zero") << Document("0") << true;
+    QTest::newRow("blank string") << Document(" ") << true;
+    QTest::newRow("empty array") << Document::array() << false;
+    QTest::newRow("array of zero") << Document::array({0}) << true;
+    QTest::newRow("empty object") << Document::object() << false;
+    QTest::newRow("object") << Document::object({{"a", 0}}) << true;
+    QTest::newRow("null") << Document(nullptr) << false;
+    QTest::newRow("integer beyond 64 bits")
+        << ConfigFile::numberFromText("-123456789012345678901234567890") << true;
+}
+
+void TestConfigFile::truth()
+{
+    QFETCH(Document, value);
+    QFETCH(bool, set);
+    QCOMPARE(isSet(value), set);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

@@ -35,8 +35,6 @@ private Q_SLOTS:
     void fromText();
     void fromJson_data();
     void fromJson();
-    void truth_data();
-    void truth();
 };
 
 void TestWholeNumber::fromText_data()
@@ -198,40 +196,6 @@ void TestWholeNumber::fromJson()
     QCOMPARE(result.has_value(), whole);
     if (whole)
         QCOMPARE(*result, value_);
-}
-
-void TestWholeNumber::truth_data()
-{
-    QTest::addColumn<Document>("value");
-    QTest::addColumn<bool>("set");
-
-    QTest::newRow("false") << Document(false) << false;
-    QTest::newRow("true") << Document(true) << true;
-    QTest::newRow("zero") << Document(0) << false;
-    QTest::newRow("unsigned zero") << Document(0U) << false;
-    QTest::newRow("float zero") << Document(0.0) << false;
-    QTest::newRow("negative float zero") << Document(-0.0) << false;
-    QTest::newRow("one") << Document(1) << true;
-    QTest::newRow("minus one") << Document(-1) << true;
-    QTest::newRow("half") << Document(0.5) << true;
-    QTest::newRow("NaN") << Document(std::nan("")) << true;
-    QTest::newRow("empty string") << Document("") << false;
-    QTest::newRow("string false") << Document("false") << true;
-    QTest::newRow("string zero") << Document("0") << true;
-    QTest::newRow("blank string") << Document(" ") << true;
-    QTest::newRow("empty array") << Document::array() << false;
-    QTest::newRow("array of zero") << Document::array({0}) << true;
-    QTest::newRow("empty object") << Document::object() << false;
-    QTest::newRow("object") << Document::object({{"a", 0}}) << true;
-    QTest::newRow("null") << Document(nullptr) << false;
-    QTest::newRow("integer beyond 64 bits") << asRead("-123456789012345678901234567890") << true;
-}
-
-void TestWholeNumber::truth()
-{
-    QFETCH(Document, value);
-    QFETCH(bool, set);
-    QCOMPARE(isSet(value), set);
 }
 
 QTEST_APPLESS_MAIN(TestWholeNumber)

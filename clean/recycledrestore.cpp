@@ -1,0 +1,112 @@
+#include "recycledrestore.h"
+
+#include <cstdint>
+
+#include "error.h"
+
+namespace {
+
+using Outcome = TrashBack::Outcome;
+
+// `size` bytes at `at`, least significant first.
+std::uint64_t little(const std::string &bytes, std::size_t at, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return value;
+}
+
+QString utf16At(const std::string &bytes, std::size_t at, std::size_t maxUnits)
+{
+    QString text;
+    for (std::size_t i = 0; i < maxUnits && at + 2 * i + 1 < bytes.size(); ++i) {
+        const char16_t unit = char16_t(static_cast<unsigned char>(bytes[at + 2 * i])
+                                       | static_cast<unsigned char>(bytes[at + 2 * i + 1]) << 8);
+        if (unit == 0)
+            break;
+        text += QChar(unit);
+    }
+    return text;
+}
+
+std::size_t lastSeparator(const std::string &path)
+{
+    return path.find_last_of("\\/");
+}
+
+// The same place, as Windows compares names.
+bool samePath(const QString &a, const QString &b)
+{
+    QString left = a;
+    QString right = b;
+    left.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    right.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return left.compare(right, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+RecycledTrashBack::RecycledTrashBack(std::unique_ptr<RecycledShell> shell)
+    : m_shell(std::move(shell))
+{ }
+
+std::optional<QString> RecycledTrashBack::originalPath(const std::string &info)
+{
+    if (info.size() < 24)
+        return std::nullopt;
+    const std::uint64_t version = little(info, 0, 8);
+    QString path;
+    if (version == 1 && info.size() >= 24 + 2 * 260) {
+        path = utf16At(info, 24, 260);
+    } else if (version == 2 && info.size() >= 28) {
+        const std::uint64_t units = little(info, 24, 4);
+        if (units == 0 || 28 + 2 * units > info.size())
+            return std::nullopt;
+        path = utf16At(info, 28, units);
+    } else {
+        return std::nullopt;
+    }
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+Outcome RecycledTrashBack::putBack(const CleanRecord::Entry &entry, std::string &why)
+{
+    const std::size_t binSlash = lastSeparator(entry.location);
+    const std::size_t placeSlash = lastSeparator(entry.original);
+    if (binSlash == std::string::npos || entry.location.compare(binSlash + 1, 2, "$R") != 0
+        || placeSlash == std::string::npos) {
+        why = "not an item of the Recycle Bin: " + entry.location;
+        return Outcome::Failed;
+    }
+    std::string info = entry.location;
+    info[binSlash + 2] = 'I';
+    const std::string folder = entry.original.substr(0, placeSlash);
+    const std::string name = entry.original.substr(placeSlash + 1);
+    try {
+        if (!m_shell->exists(entry.location))
+            return Outcome::NotInTrash;
+        // Restored by hand, or emptied and the name given to another item:
+        // only an "$I…" file that names our place lets the item go back.
+        const std::optional<std::string> bytes = m_shell->readFile(info);
+        const std::optional<QString> recorded = bytes ? originalPath(*bytes) : std::nullopt;
+        if (!recorded || !samePath(*recorded, QString::fromStdString(entry.original)))
+            return Outcome::NotInTrash;
+        if (m_shell->exists(entry.original))
+            return Outcome::PlaceTaken;
+        const std::string got = m_shell->moveInto(entry.location, folder, name);
+        // The item has left the bin either way: its "$I…" file would only
+        // show an entry without a file.
+        m_shell->remove(info);
+        if (got != name) {
+            why = "put back as " + folder + "\\" + got + ": its place was taken at the last moment";
+            return Outcome::Failed;
+        }
+        return Outcome::PutBack;
+    } catch (const Error &error) {
+        why = error.what();
+        return Outcome::Failed;
+    }
+}

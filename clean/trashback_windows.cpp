@@ -1,0 +1,216 @@
+// Windows: the recycled item goes back through the shell's IFileOperation,
+// which moves it from the Recycle Bin folder to its original place and never
+// replaces what it finds there (a name taken at the last moment gets a new
+// name instead, which the undo reports).  Wine does not implement
+// IFileOperation (its calls return E_NOTIMPL), so under Wine every item is
+// reported as not put back and stays in the record; the decisions themselves
+// are in recycledrestore.cpp and tested with a fake shell.
+
+#include "recycledrestore.h"
+
+#include <cstdio>
+
+#include <windows.h>
+
+#include <shobjidl.h>
+
+#include "error.h"
+
+namespace {
+
+std::wstring wide(const std::string &utf8)
+{
+    return QString::fromStdString(utf8).toStdWString();
+}
+
+[[noreturn]] void fail(const std::string &what, HRESULT result)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+    throw Error(what + ": " + code);
+}
+
+template<typename T>
+class Com
+{
+public:
+    ~Com()
+    {
+        if (m_p)
+            m_p->Release();
+    }
+    T **out() { return &m_p; }
+    T *operator->() const { return m_p; }
+    T *get() const { return m_p; }
+
+private:
+    T *m_p = nullptr;
+};
+
+// Notes the name the moved item got.
+class MoveSink : public IFileOperationProgressSink
+{
+public:
+    std::wstring newName;
+    HRESULT result = E_FAIL;
+
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IFileOperationProgressSink)) {
+            *object = static_cast<IFileOperationProgressSink *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE PostMoveItem(DWORD, IShellItem *, IShellItem *, LPCWSTR,
+                                           HRESULT moved, IShellItem *created) override
+    {
+        result = moved;
+        LPWSTR name = nullptr;
+        if (created && SUCCEEDED(created->GetDisplayName(SIGDN_PARENTRELATIVEPARSING, &name))) {
+            newName = name;
+            CoTaskMemFree(name);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE StartOperations() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE FinishOperations(HRESULT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PreRenameItem(DWORD, IShellItem *, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostRenameItem(DWORD, IShellItem *, LPCWSTR, HRESULT,
+                                             IShellItem *) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PreMoveItem(DWORD, IShellItem *, IShellItem *, LPCWSTR) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PreCopyItem(DWORD, IShellItem *, IShellItem *, LPCWSTR) override
+    {
+        return E_ABORT; // a move that would copy is not ours
+    }
+    HRESULT STDMETHODCALLTYPE PostCopyItem(DWORD, IShellItem *, IShellItem *, LPCWSTR, HRESULT,
+                                           IShellItem *) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PreDeleteItem(DWORD, IShellItem *) override { return E_ABORT; }
+    HRESULT STDMETHODCALLTYPE PostDeleteItem(DWORD, IShellItem *, HRESULT, IShellItem *) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PreNewItem(DWORD, IShellItem *, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostNewItem(DWORD, IShellItem *, LPCWSTR, LPCWSTR, DWORD, HRESULT,
+                                          IShellItem *) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE UpdateProgress(UINT, UINT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResetTimer() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PauseTimer() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResumeTimer() override { return S_OK; }
+
+private:
+    ULONG m_refs = 1;
+};
+
+class WindowsShell : public RecycledShell
+{
+public:
+    WindowsShell()
+    {
+        // The GUI thread has COM already; S_FALSE and a different model are fine.
+        m_initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    }
+    ~WindowsShell() override
+    {
+        if (m_initialised)
+            CoUninitialize();
+    }
+
+    bool exists(const std::string &path) override
+    {
+        if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return false;
+        fail("cannot look at " + path, HRESULT_FROM_WIN32(error));
+    }
+
+    std::optional<std::string> readFile(const std::string &path) override
+    {
+        HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return std::nullopt;
+            fail("cannot open " + path, HRESULT_FROM_WIN32(error));
+        }
+        std::string bytes;
+        char buffer[4096];
+        DWORD got = 0;
+        // An "$I…" file is a few hundred bytes; more is not one.
+        while (bytes.size() < 65536 && ReadFile(file, buffer, sizeof buffer, &got, nullptr)
+               && got > 0)
+            bytes.append(buffer, got);
+        CloseHandle(file);
+        return bytes;
+    }
+
+    std::string moveInto(const std::string &from, const std::string &folder,
+                         const std::string &name) override
+    {
+        Com<IFileOperation> operation;
+        HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL,
+                                      IID_PPV_ARGS(operation.out()));
+        if (FAILED(hr))
+            fail("cannot create a file operation", hr);
+        // No dialog, and FOF_NOCONFIRMATION left out on purpose: with it a
+        // collision would replace the file found there.
+        hr = operation->SetOperationFlags(FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR
+                                          | FOF_RENAMEONCOLLISION | FOFX_NOCOPYHOOKS);
+        if (FAILED(hr))
+            fail("cannot set the file operation's flags", hr);
+        Com<IShellItem> item;
+        Com<IShellItem> destination;
+        hr = SHCreateItemFromParsingName(wide(from).c_str(), nullptr, IID_PPV_ARGS(item.out()));
+        if (FAILED(hr))
+            fail("cannot name " + from + " in the shell", hr);
+        hr = SHCreateItemFromParsingName(wide(folder).c_str(), nullptr,
+                                         IID_PPV_ARGS(destination.out()));
+        if (FAILED(hr))
+            fail("cannot name " + folder + " in the shell", hr);
+        MoveSink sink;
+        hr = operation->MoveItem(item.get(), destination.get(), wide(name).c_str(), &sink);
+        if (FAILED(hr))
+            fail("cannot queue the move of " + from, hr);
+        hr = operation->PerformOperations();
+        BOOL aborted = FALSE;
+        operation->GetAnyOperationsAborted(&aborted);
+        if (FAILED(hr) || aborted || FAILED(sink.result))
+            fail("cannot move " + from + " back to " + folder, FAILED(hr) ? hr : sink.result);
+        return sink.newName.empty() ? name : QString::fromStdWString(sink.newName).toStdString();
+    }
+
+    void remove(const std::string &path) override
+    {
+        if (!DeleteFileW(wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            fail("cannot remove " + path, HRESULT_FROM_WIN32(GetLastError()));
+    }
+
+private:
+    bool m_initialised = false;
+};
+
+} // namespace
+
+std::unique_ptr<TrashBack> TrashBack::forPlatform()
+{
+    return std::make_unique<RecycledTrashBack>(std::make_unique<WindowsShell>());
+}

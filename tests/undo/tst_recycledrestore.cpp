@@ -1,0 +1,152 @@
+// Putting an item back from the Windows Recycle Bin, decided over a fake
+// shell: what it moves, what it leaves, and the two formats of "$I…" files.
+
+#include <map>
+
+#include <QTest>
+
+#include "error.h"
+#include "recycledrestore.h"
+
+namespace {
+
+const std::string binFolder = "C:\\$Recycle.Bin\\S-1-5-21-1000";
+const std::string original = "C:\\Users\\u\\Documents\\WeChat Files\\wxid_a\\Video\\老.mp4";
+
+// An "$I…" file naming `path`, in `format` 1 or 2.
+std::string infoFile(int format, const QString &path)
+{
+    std::string bytes(24, '\0');
+    bytes[0] = char(format);
+    bytes[8] = 5; // the size, which the undo does not read
+    const std::u16string units = path.toStdU16String() + u'\0';
+    if (format == 2) {
+        const std::size_t n = units.size();
+        for (int i = 0; i < 4; ++i)
+            bytes += char((n >> (8 * i)) & 0xff);
+    }
+    for (char16_t unit : units) {
+        bytes += char(unit & 0xff);
+        bytes += char(unit >> 8);
+    }
+    if (format == 1)
+        bytes.resize(24 + 2 * 260, '\0');
+    return bytes;
+}
+
+class FakeShell : public RecycledShell
+{
+public:
+    std::map<std::string, std::string> files;
+    std::string renameTo; // a name taken at the last moment gives this one
+    bool refuse = false; // as Wine does: IFileOperation is not implemented
+
+    bool exists(const std::string &path) override { return files.count(path) > 0; }
+    std::optional<std::string> readFile(const std::string &path) override
+    {
+        const auto found = files.find(path);
+        return found == files.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    std::string moveInto(const std::string &from, const std::string &folder,
+                         const std::string &name) override
+    {
+        if (refuse)
+            throw Error(std::string("cannot create a file operation: 0x80004001"));
+        const std::string got = renameTo.empty() ? name : renameTo;
+        files[folder + "\\" + got] = files.at(from);
+        files.erase(from);
+        return got;
+    }
+    void remove(const std::string &path) override { files.erase(path); }
+};
+
+} // namespace
+
+class TestRecycledRestore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void putBack_data();
+    void putBack();
+};
+
+void TestRecycledRestore::putBack_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("movedOut"); // the item has left the bin
+    QTest::addColumn<bool>("infoLeft");
+
+    using O = TrashBack::Outcome;
+    QTest::newRow("put back") << QString() << int(O::PutBack) << true << false;
+    QTest::newRow("info of Windows Vista to 8")
+        << QStringLiteral("format 1") << int(O::PutBack) << true << false;
+    QTest::newRow("names differ in case only")
+        << QStringLiteral("case") << int(O::PutBack) << true << false;
+    QTest::newRow("place taken") << QStringLiteral("taken") << int(O::PlaceTaken) << false << true;
+    QTest::newRow("emptied") << QStringLiteral("emptied") << int(O::NotInTrash) << false << false;
+    QTest::newRow("info gone") << QStringLiteral("no info") << int(O::NotInTrash) << false << false;
+    QTest::newRow("bin name given to another item")
+        << QStringLiteral("other") << int(O::NotInTrash) << false << true;
+    QTest::newRow("damaged info") << QStringLiteral("damaged") << int(O::NotInTrash) << false
+                                  << true;
+    QTest::newRow("name taken at the last moment")
+        << QStringLiteral("race") << int(O::Failed) << true << false;
+    QTest::newRow("shell refuses, as under Wine")
+        << QStringLiteral("refuse") << int(O::Failed) << false << true;
+    QTest::newRow("not an item of the bin")
+        << QStringLiteral("not bin") << int(O::Failed) << false << true;
+}
+
+void TestRecycledRestore::putBack()
+{
+    QFETCH(QString, change);
+    QFETCH(int, outcome);
+    QFETCH(bool, movedOut);
+    QFETCH(bool, infoLeft);
+
+    auto shell = std::make_unique<FakeShell>();
+    FakeShell &fake = *shell;
+    const std::string item = binFolder + "\\$RAB12CD.mp4";
+    const std::string info = binFolder + "\\$IAB12CD.mp4";
+    fake.files[item] = "video";
+    QString recorded = QString::fromStdString(original);
+    if (change == QLatin1String("case"))
+        recorded = recorded.toUpper();
+    if (change == QLatin1String("other"))
+        recorded = QStringLiteral("C:\\elsewhere\\other.mp4");
+    fake.files[info] = infoFile(change == QLatin1String("format 1") ? 1 : 2, recorded);
+    if (change == QLatin1String("damaged"))
+        fake.files[info] = fake.files[info].substr(0, 30);
+    if (change == QLatin1String("taken"))
+        fake.files[original] = "new";
+    if (change == QLatin1String("emptied"))
+        fake.files.clear();
+    if (change == QLatin1String("no info"))
+        fake.files.erase(info);
+    if (change == QLatin1String("race"))
+        fake.renameTo = "老 (2).mp4";
+    fake.refuse = change == QLatin1String("refuse");
+    CleanRecord::Entry entry {false, "C:\\Users\\u\\Documents\\WeChat Files\\wxid_a", original,
+                              item};
+    if (change == QLatin1String("not bin"))
+        entry.location = "C:\\Users\\u\\old.mp4";
+    const std::map<std::string, std::string> before = fake.files;
+
+    RecycledTrashBack back(std::move(shell));
+    std::string why;
+    QCOMPARE(int(back.putBack(entry, why)), outcome);
+    QCOMPARE(why.empty(), outcome != int(TrashBack::Outcome::Failed));
+    QCOMPARE(fake.files.count(item) == 0, movedOut || !before.count(item));
+    QCOMPARE(fake.files.count(info) > 0, infoLeft);
+    if (outcome == int(TrashBack::Outcome::PutBack))
+        QCOMPARE(fake.files.at(original), std::string("video"));
+    if (change == QLatin1String("taken"))
+        QCOMPARE(fake.files.at(original), std::string("new"));
+    if (change == QLatin1String("race"))
+        QVERIFY(fake.files.count(original.substr(0, original.rfind('\\')) + "\\老 (2).mp4"));
+}
+
+QTEST_GUILESS_MAIN(TestRecycledRestore)
+#include "tst_recycledrestore.moc"

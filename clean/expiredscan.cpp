@@ -151,8 +151,11 @@ bool ExpiredScan::before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, q
 
 std::optional<ExpiredScan::Month> ExpiredScan::monthFolder(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    // One per thread: the estimate runs this scan on a worker thread while a
+    // clean may run it on the GUI thread, and Qt promises no more than
+    // reentrancy for one QRegularExpression.
+    static thread_local const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d{2}"), QRegularExpression::UseUnicodePropertiesOption);
     if (!pattern.match(name).hasMatch())
         return std::nullopt;
 

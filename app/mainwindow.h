@@ -8,6 +8,7 @@
 #include "configfile.h"
 #include "window.h"
 
+class CleaningRun;
 class Estimator;
 class QCloseEvent;
 class QLabel;
@@ -54,6 +55,12 @@ protected:
 private:
     void _eventfilter();
     void openSettings();
+    // Runs the planned `run`, noting each item for the undo where it can
+    // (mainwindow_clean.cpp).
+    void runRecorded(CleaningRun &run);
+    // Lets pending events through during a run, `now` or at most every
+    // tenth of a second (mainwindow_clean.cpp).
+    void keepPainted(bool now);
 
     // The optional label lab_estimate: what a clean would move now, worked
     // out off the GUI thread (mainwindow_estimate.cpp).  After a clean that

@@ -8,12 +8,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QSignalBlocker>
 
 #include "cleaningrun.h"
 #include "cleanrecord.h"
 #include "configfile.h"
 #include "estimator.h"
-#include "multideletethread.h"
 
 namespace {
 
@@ -27,6 +27,37 @@ void repaintNow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// The bar runs busy while the run scans, which can take seconds and shows no
+// count; it gets its range and value back before anything moves, quietly, as
+// nothing has changed for it.
+class BusyBar
+{
+public:
+    explicit BusyBar(QProgressBar *bar)
+        : m_bar(bar)
+        , m_minimum(bar->minimum())
+        , m_maximum(bar->maximum())
+        , m_value(bar->value())
+    {
+        const QSignalBlocker quiet(m_bar);
+        m_bar->setRange(0, 0);
+    }
+    ~BusyBar()
+    {
+        const QSignalBlocker quiet(m_bar);
+        m_bar->setRange(m_minimum, m_maximum);
+        m_bar->setValue(m_value);
+    }
+    BusyBar(const BusyBar &) = delete;
+    BusyBar &operator=(const BusyBar &) = delete;
+
+private:
+    QProgressBar *m_bar;
+    int m_minimum;
+    int m_maximum;
+    int m_value;
+};
+
 } // namespace
 
 void MainWindow::justdoit()
@@ -34,46 +65,24 @@ void MainWindow::justdoit()
     // An estimate in flight would only see the run half done.
     if (m_estimator)
         m_estimator->cancel();
-    // "正在清理中..." has just been set: show it before the scan starts.
-    repaintNow();
-    m_sinceRepaint.start();
-
-    config = ConfigFile::read(ConfigFile::pathIn(working_dir));
-    ExpiredScan scan;
-    scan.setHeartbeat([this] {
-        if (m_sinceRepaint.elapsed() >= repaintMilliseconds) {
-            repaintNow();
-            m_sinceRepaint.start();
-        }
-    });
-    CleaningRun run(std::move(scan));
-    run.plan(config);
+    CleaningRun run;
+    run.setHeartbeat([this] { keepPainted(false); });
+    run.setProgress([this](int moved) { callback(moved); });
+    {
+        const BusyBar busy(m_bar);
+        keepPainted(true); // "正在清理中..." and the busy bar, before the scan starts
+        config = ConfigFile::read(ConfigFile::pathIn(working_dir));
+        run.plan(config);
+    }
     if (!run.needClean()) {
         setWarninginfo(QStringLiteral("没有需要清理的文件"));
         requestEstimate();
         return;
     }
 
-    // Every item moved is noted for the undo, where the program folder takes
-    // the record; where it cannot, the clean runs as it always has.
-    const QString recordPath = CleanRecord::pathIn(working_dir);
-    std::unique_ptr<CleanRecord::Writer> record;
-    if (QFileInfo(working_dir).isWritable()) {
-        record = std::make_unique<CleanRecord::Writer>(recordPath);
-        run.setRecord(record.get());
-    }
-
     total_file = run.totalFiles();
     total_dir = run.totalDirs();
-    for (const std::unique_ptr<multiDeleteThread> &worker : run.workers())
-        connect(worker.get(), &multiDeleteThread::delete_process_signal, this,
-                &MainWindow::callback);
-    run.run();
-    if (record)
-        record->finish();
-    refreshUndo();
-    requestEstimate(record && run.moved() > 0);
-
+    runRecorded(run);
     // A worker that stopped early leaves the count short of the total; say
     // so rather than leave "正在清理中..." on show.
     const int total = total_file + total_dir;
@@ -81,6 +90,30 @@ void MainWindow::justdoit()
         setWarninginfo(QStringLiteral("清理未完成：已移入回收站%1个，%2个未能移动。")
                            .arg(run.moved())
                            .arg(total - run.moved()));
+    }
+}
+
+void MainWindow::runRecorded(CleaningRun &run)
+{
+    // Every item moved is noted for the undo, where the program folder takes
+    // the record; where it cannot, the clean runs as it always has.
+    std::unique_ptr<CleanRecord::Writer> record;
+    if (QFileInfo(working_dir).isWritable()) {
+        record = std::make_unique<CleanRecord::Writer>(CleanRecord::pathIn(working_dir));
+        run.setRecord(record.get());
+    }
+    run.run();
+    if (record)
+        record->finish();
+    refreshUndo();
+    requestEstimate(record && run.moved() > 0);
+}
+
+void MainWindow::keepPainted(bool now)
+{
+    if (now || !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= repaintMilliseconds) {
+        repaintNow();
+        m_sinceRepaint.start();
     }
 }
 
@@ -101,8 +134,5 @@ void MainWindow::callback(int v)
                            .arg(total_file)
                            .arg(total_dir));
     }
-    if (changed || !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= repaintMilliseconds) {
-        repaintNow();
-        m_sinceRepaint.start();
-    }
+    keepPainted(changed);
 }

@@ -38,6 +38,16 @@ CleaningRun::CleaningRun(ExpiredScan scan)
     (*m_count)[0] = 0;
 }
 
+void CleaningRun::setHeartbeat(std::function<void()> heartbeat)
+{
+    m_scan.setHeartbeat(std::move(heartbeat));
+}
+
+void CleaningRun::setProgress(Progress progress)
+{
+    m_progress = std::move(progress);
+}
+
 void CleaningRun::plan(const Document &config)
 {
     const Document &users = member(config, Key::users, "the settings");
@@ -80,6 +90,11 @@ void CleaningRun::plan(const Document &config)
                 throw Error(std::string("too many items for one run"));
             m_workers.push_back(std::make_unique<multiDeleteThread>(
                 std::move(file_list), std::move(dir_list), m_count, m_recycleBin));
+            QObject::connect(m_workers.back().get(), &multiDeleteThread::delete_process_signal,
+                             [this](int moved) {
+                                 if (m_progress)
+                                     m_progress(moved);
+                             });
         }
         ++i;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,19 @@ class CleaningRun
 {
 public:
     explicit CleaningRun(ExpiredScan scan = ExpiredScan());
+    // The workers report to the run itself, which must stay where it is.
+    CleaningRun(const CleaningRun &) = delete;
+    CleaningRun &operator=(const CleaningRun &) = delete;
+
+    // Called every few hundred entries that plan() lists, so that a window
+    // can keep itself painted during a long scan.  It must not touch the
+    // file system the scan reads.
+    void setHeartbeat(std::function<void()> heartbeat);
+
+    // Called after each item that run() moves, with the count of the whole
+    // run so far, while the program's one lock is held.
+    using Progress = std::function<void(int moved)>;
+    void setProgress(Progress progress);
 
     // Scans every account of `config` whose `is_clean` is set, pairing it with
     // the `data_dir` entry at its position.  Throws Error, before anything has
@@ -28,8 +42,7 @@ public:
     int totalFiles() const { return m_totalFiles; }
     int totalDirs() const { return m_totalDirs; }
 
-    // One per account with work, in account order; connect to their
-    // delete_process_signal before run().
+    // One per account with work, in account order.
     const std::vector<std::unique_ptr<multiDeleteThread>> &workers() const { return m_workers; }
 
     // Where run() notes every item it moves; null (the default) keeps no
@@ -50,6 +63,7 @@ private:
     SharedCount m_count;
     std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
     CleanRecord::Writer *m_record = nullptr;
+    Progress m_progress;
     int m_totalFiles = 0;
     int m_totalDirs = 0;
 };

@@ -315,8 +315,9 @@ void TestCleanPress::press()
 }
 
 // Pending events are handled during the run, not only after it: the window
-// repaints as the bar moves.  A zero timer stands for them and notes the bar
-// each time it gets through.
+// repaints as the bar moves, which runs busy while the run scans and only
+// then.  A zero timer stands for them and notes the bar each time it gets
+// through.
 void TestCleanPress::eventsHandledWhileRunning()
 {
     const QString account = dataFolder() + QStringLiteral("/a");
@@ -335,9 +336,17 @@ void TestCleanPress::eventsHandledWhileRunning()
     info->installEventFilter(&log);
 
     QList<int> seen;
+    bool busyWhileScanning = false; // before the first move
+    bool busyWhileMoving = false;
     QTimer ticks;
     ticks.setInterval(0);
-    connect(&ticks, &QTimer::timeout, this, [&] { seen << progressBar->value(); });
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const bool busy = progressBar->maximum() == 0;
+        const bool moving = !seen.isEmpty() && seen.last() > 0;
+        (moving ? busyWhileMoving : busyWhileScanning) |= busy;
+        if (!busy)
+            seen << progressBar->value();
+    });
     ticks.start();
 
     StdoutCapture capture;
@@ -345,6 +354,9 @@ void TestCleanPress::eventsHandledWhileRunning()
     ticks.stop();
     QCOMPARE(capture.lines(), QByteArrayList {finished});
     QCOMPARE(progressBar->value(), 100);
+    QCOMPARE(progressBar->maximum(), 100);
+    QVERIFY(busyWhileScanning);
+    QVERIFY(!busyWhileMoving);
     QVERIFY2(seen.contains(10) && seen.contains(50) && seen.contains(90),
              qPrintable(QString::number(seen.size())));
     QVERIFY(log.texts.contains(QStringLiteral("正在清理中...")));

@@ -21,6 +21,9 @@ private Q_SLOTS:
     void modificationTimes();
     void refused_data();
     void refused();
+    void openFolder_data();
+    void openFolder();
+    void openFolderListsLinksAsThemselves();
 
 private:
     std::map<std::string, FolderEntry> list(const QString &folder, ListingDetail detail)
@@ -115,6 +118,119 @@ void TestFolderListing::refused()
     QVERIFY_EXCEPTION_THROWN(list(path, ListingDetail::Kind), Error);
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+namespace {
+
+// A folder with one of each kind of entry that can stand where the scan
+// would enter a folder.
+void makeEntries(const QString &root)
+{
+    QVERIFY(QDir(root).mkpath(QStringLiteral("folder/inner")));
+    QFile file(root + QStringLiteral("/file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (TestSystem::hasSymbolicLinks()) {
+        const QByteArray base = QFile::encodeName(root) + '/';
+        QVERIFY(TestSystem::makeSymbolicLink(base + "folder", base + "to folder"));
+        QVERIFY(TestSystem::makeSymbolicLink(base + "nowhere", base + "dangling"));
+        QVERIFY(TestSystem::makeSymbolicLink(base + "file", base + "to file"));
+        QVERIFY(TestSystem::setLinkModified(base + "to file", 1500000000));
+    }
+}
+
+} // namespace
+
+void TestFolderListing::openFolder_data()
+{
+    QTest::addColumn<bool>("asAccount"); // the name opened as an account folder, else below one
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // open, closed (left alone) or throws
+    QTest::newRow("folder") << false << QStringLiteral("folder") << QStringLiteral("open");
+    QTest::newRow("missing") << false << QStringLiteral("missing") << QStringLiteral("closed");
+    QTest::newRow("link to a folder")
+        << false << QStringLiteral("to folder") << QStringLiteral("closed");
+    QTest::newRow("dangling link")
+        << false << QStringLiteral("dangling") << QStringLiteral("closed");
+    QTest::newRow("plain file") << false << QStringLiteral("file") << QStringLiteral("throws");
+    QTest::newRow("account folder") << true << QStringLiteral("folder") << QStringLiteral("open");
+    QTest::newRow("account folder a link")
+        << true << QStringLiteral("to folder") << QStringLiteral("open");
+    QTest::newRow("account folder missing")
+        << true << QStringLiteral("missing") << QStringLiteral("closed");
+    QTest::newRow("account folder a plain file")
+        << true << QStringLiteral("file") << QStringLiteral("throws");
+}
+
+void TestFolderListing::openFolder()
+{
+    QFETCH(bool, asAccount);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    if ((name == QLatin1String("to folder") || name == QLatin1String("dangling"))
+        && !TestSystem::hasSymbolicLinks())
+        QSKIP("no symbolic links here");
+    QTemporaryDir dir;
+    makeEntries(dir.path());
+    OpenFolder folder;
+    try {
+        folder = asAccount ? OpenFolder::account(nativePath(dir.filePath(name)))
+                           : OpenFolder::account(nativePath(dir.path())).folder(nativePath(name));
+    } catch (const Error &) {
+        QCOMPARE(QStringLiteral("throws"), expected);
+        return;
+    }
+    QCOMPARE(folder.isOpen() ? QStringLiteral("open") : QStringLiteral("closed"), expected);
+    if (folder.isOpen()) {
+        // What an open folder holds is listed from it.
+        std::vector<std::string> names;
+        folder.list(ListingDetail::Kind,
+                    [&](const EntryView &entry) { names.emplace_back(entry.name); });
+        QCOMPARE(names, std::vector<std::string> {"inner"});
+        QVERIFY(folder.folder("inner").isOpen());
+    }
+}
+
+// Below an account folder a link is never followed: it is a link with its
+// own time, or where the platform cannot read that time, left alone.
+void TestFolderListing::openFolderListsLinksAsThemselves()
+{
+    QTemporaryDir dir;
+    makeEntries(dir.path());
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("file")), dir.filePath(QStringLiteral("to file"))));
+    const QByteArray toFile = QFile::encodeName(dir.filePath(QStringLiteral("to file")));
+    const timespec linkTime[2] = {{1500000000, 0}, {1500000000, 0}};
+    QCOMPARE(utimensat(AT_FDCWD, toFile.constData(), linkTime, AT_SYMLINK_NOFOLLOW), 0);
+
+    std::map<std::string, EntryView> entries;
+    std::vector<std::string> names; // the views last for the call only
+    names.reserve(8);
+    const OpenFolder folder = OpenFolder::account(nativePath(dir.path()));
+    folder.list(ListingDetail::KindAndModified, [&](const EntryView &entry) {
+        names.emplace_back(entry.name);
+        EntryView kept = entry;
+        kept.name = names.back();
+        entries[names.back()] = kept;
+    });
+    using Kind = FolderEntry::Kind;
+#ifdef LINKS_LEFT_ALONE
+    const Kind link = Kind::Other;
+#else
+    const Kind link = Kind::Link;
+#endif
+    const std::map<std::string, Kind> expected = {{"folder", Kind::Folder},
+                                                  {"file", Kind::File},
+                                                  {"to folder", link},
+                                                  {"dangling", link},
+                                                  {"to file", link}};
+    QCOMPARE(entries.size(), expected.size());
+    for (const auto &[name, kind] : expected) {
+        QVERIFY2(entries.count(name), name.c_str());
+        QVERIFY2(entries.at(name).kind == kind, name.c_str());
+    }
+    if (link == Kind::Link)
+        QCOMPARE(entries.at("to file").modifiedSeconds, qint64(1500000000));
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

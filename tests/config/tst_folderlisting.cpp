@@ -195,13 +195,10 @@ void TestFolderListing::openFolder()
 // own time, or where the platform cannot read that time, left alone.
 void TestFolderListing::openFolderListsLinksAsThemselves()
 {
+    if (!TestSystem::hasSymbolicLinks())
+        QSKIP("no symbolic links here");
     QTemporaryDir dir;
     makeEntries(dir.path());
-    QVERIFY(
-        QFile::link(dir.filePath(QStringLiteral("file")), dir.filePath(QStringLiteral("to file"))));
-    const QByteArray toFile = QFile::encodeName(dir.filePath(QStringLiteral("to file")));
-    const timespec linkTime[2] = {{1500000000, 0}, {1500000000, 0}};
-    QCOMPARE(utimensat(AT_FDCWD, toFile.constData(), linkTime, AT_SYMLINK_NOFOLLOW), 0);
 
     std::map<std::string, EntryView> entries;
     std::vector<std::string> names; // the views last for the call only

@@ -10,9 +10,7 @@
 
 #include "error.h"
 #include "estimator.h"
-#include "folderlisting.h"
 #include "selectversion.h"
-#include "storedpath.h"
 #include "wholenumber.h"
 
 namespace {
@@ -42,11 +40,6 @@ ConfigWindow::FolderDialog &folderDialog()
 {
     static ConfigWindow::FolderDialog dialog;
     return dialog;
-}
-
-bool isMarker(const QString &name)
-{
-    return name == QLatin1String("All Users") || name == QLatin1String("Applet");
 }
 
 } // namespace
@@ -218,22 +211,18 @@ void ConfigWindow::open_file()
     if (folder.isEmpty())
         return;
 
-    QStringList names;
+    std::optional<QStringList> found;
     try {
-        if (check_dir(folder) != 0) {
-            setWarninginfo(wrongFolderText);
-            return;
-        }
-        listFolder(nativePath(StoredPath::toNative(folder)), ListingDetail::Kind,
-                   [&names](const FolderEntry &entry) {
-                       const QString name = displayPath(entry.name);
-                       if (!isMarker(name))
-                           names << name;
-                   });
+        found = accountsIn(folder);
     } catch (const Error &) {
+        // A folder that cannot be listed is no data folder either; the same
+        // warning says so below.
+    }
+    if (!found) {
         setWarninginfo(wrongFolderText);
         return;
     }
+    const QStringList names = *found;
     setSuccessinfo(pathReadText);
 
     std::map<std::string, Document> stored;

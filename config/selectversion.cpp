@@ -1,19 +1,13 @@
 #include "selectversion.h"
 
-#include <QFileInfo>
-
 #include "error.h"
 #include "folderlisting.h"
 #include "storedpath.h"
-
-namespace {
 
 bool isMarker(const QString &name)
 {
     return name == QLatin1String("All Users") || name == QLatin1String("Applet");
 }
-
-} // namespace
 
 QString selectVersion::loginName()
 {
@@ -42,12 +36,14 @@ std::pair<QStringList, QStringList> selectVersion::getAllPath() const
 {
     std::pair<QStringList, QStringList> found;
     for (const QString &candidate : candidates(loginName())) {
-        const QString native = StoredPath::toNative(candidate);
-        if (!QFileInfo::exists(native))
+        const std::string native = nativePath(StoredPath::toNative(candidate));
+        // Only a missing place is passed over: one that cannot be looked at
+        // is an error, not a place without the client.
+        if (!OpenFolder::account(native).isOpen())
             continue;
         // The first place that exists is the data folder, even when it
         // holds no account.
-        listFolder(nativePath(native), ListingDetail::Kind, [&](const FolderEntry &entry) {
+        listFolder(native, ListingDetail::Kind, [&](const FolderEntry &entry) {
             const QString name = displayPath(entry.name);
             if (isMarker(name) || entry.kind != FolderEntry::Kind::Folder)
                 return;
@@ -59,13 +55,24 @@ std::pair<QStringList, QStringList> selectVersion::getAllPath() const
     return found;
 }
 
-int check_dir(const QString &file_path)
+std::optional<QStringList> accountsIn(const QString &file_path)
 {
+    QStringList names;
     bool marked = false;
     listFolder(nativePath(StoredPath::toNative(file_path)), ListingDetail::Kind,
-               [&marked](const FolderEntry &entry) {
-                   if (isMarker(displayPath(entry.name)))
+               [&](const FolderEntry &entry) {
+                   const QString name = displayPath(entry.name);
+                   if (isMarker(name))
                        marked = true;
+                   else
+                       names << name;
                });
-    return marked ? 0 : 1;
+    if (!marked)
+        return std::nullopt;
+    return names;
+}
+
+int check_dir(const QString &file_path)
+{
+    return accountsIn(file_path) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include <QString>
@@ -23,6 +24,16 @@ public:
     // empty.  Throws Error when there is none.
     static QString loginName();
 };
+
+// True for the entries "All Users" and "Applet", which the client keeps in
+// its data folder beside the account folders.
+bool isMarker(const QString &name);
+
+// The entries of the data folder at `file_path` (Windows or native form)
+// other than the markers, folders and plain files alike, in listing order;
+// nothing when it holds no marker, so that it is no data folder.  Throws
+// Error when the folder cannot be listed.
+std::optional<QStringList> accountsIn(const QString &file_path);
 
 // 0 when the folder at `file_path` (Windows or native form) holds an entry
 // named exactly "All Users" or "Applet", file or folder: it is a data

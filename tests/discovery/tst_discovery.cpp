@@ -88,6 +88,7 @@ private Q_SLOTS:
     void loginName_data();
     void loginName();
     void noLoginName();
+    void unlistableCandidate_data();
     void unlistableCandidate();
     void checkDir_data();
     void checkDir();
@@ -235,13 +236,24 @@ void TestDiscovery::noLoginName()
     QVERIFY_EXCEPTION_THROWN(selectVersion().getAllPath(), Error);
 }
 
+void TestDiscovery::unlistableCandidate_data()
+{
+    QTest::addColumn<bool>("inParent");
+    // It exists, so it is the data folder, and it cannot be listed.
+    QTest::newRow("plain file at the data folder") << false;
+    // Whether the data folder is there cannot be told: not a missing one.
+    QTest::newRow("plain file at its parent") << true;
+}
+
+// A plain file where the first data folder or its parent should be is an
+// error, not a place to pass over (this holds for root too).
 void TestDiscovery::unlistableCandidate()
 {
-    // A plain file where the first data folder should be: it exists, so it
-    // is the data folder, and it cannot be listed (this holds for root too).
+    QFETCH(bool, inParent);
     const QString first = candidateFolder(m_prefix, 0);
-    QVERIFY(QDir().mkpath(QFileInfo(first).path()));
-    QFile file(first);
+    const QString plain = inParent ? QFileInfo(first).path() : first;
+    QVERIFY(QDir().mkpath(QFileInfo(plain).path()));
+    QFile file(plain);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     QVERIFY(

@@ -102,6 +102,8 @@ void CleaningRun::plan(const Document &config)
 
 void CleaningRun::run()
 {
+    if (m_record)
+        m_record->prepare();
     for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {
         if (m_record) {
             worker->setMoveObserver([this](const Item &item, bool folder, const Trashed &where) {

@@ -51,7 +51,8 @@ public:
     void setRecord(CleanRecord::Writer *record) { m_record = record; }
 
     // Runs every worker to its end, one after another.  A worker that fails
-    // stops only itself.
+    // stops only itself.  Throws Error, before anything moves, when the
+    // record cannot be written.
     void run();
 
     // The items moved so far.

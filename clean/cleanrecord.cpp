@@ -1,5 +1,6 @@
 #include "cleanrecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -122,9 +123,14 @@ std::vector<std::string> fields(const std::string &body)
     }
 }
 
-std::optional<CleanRecord::Entry> entryOf(const std::string &body)
+// An item line ("F" a file, "D" a folder), or a line noting that the undo
+// put such an item back ("BF", "BD"), which sets `putBack`.
+std::optional<CleanRecord::Entry> entryOf(const std::string &body, bool *putBack)
 {
-    const std::vector<std::string> parts = fields(body);
+    std::vector<std::string> parts = fields(body);
+    *putBack = !parts.empty() && parts[0].size() == 2 && parts[0][0] == 'B';
+    if (*putBack)
+        parts[0].erase(0, 1);
     if (parts.size() != 4 || (parts[0] != "F" && parts[0] != "D"))
         return std::nullopt;
     const std::optional<std::string> root = decoded(parts[1]);
@@ -164,10 +170,11 @@ std::string headerLine()
     return withChecksum(magic);
 }
 
-std::string lineFor(const Entry &entry)
+std::string lineFor(const Entry &entry, bool putBack)
 {
-    return withChecksum(std::string(entry.folder ? "D " : "F ") + encoded(entry.root) + ' '
-                        + encoded(entry.original) + ' ' + encoded(entry.location));
+    return withChecksum(std::string(putBack ? "B" : "") + (entry.folder ? "D " : "F ")
+                        + encoded(entry.root) + ' ' + encoded(entry.original) + ' '
+                        + encoded(entry.location));
 }
 
 std::vector<Entry> read(const QString &path)
@@ -199,8 +206,17 @@ std::vector<Entry> read(const QString &path)
         }
         if (!body)
             continue;
-        if (std::optional<Entry> entry = entryOf(*body))
+        bool putBack = false;
+        std::optional<Entry> entry = entryOf(*body, &putBack);
+        if (!entry)
+            continue;
+        if (!putBack) {
             entries.push_back(std::move(*entry));
+            continue;
+        }
+        const auto back = std::find(entries.begin(), entries.end(), *entry);
+        if (back != entries.end())
+            entries.erase(back);
     }
     return entries;
 }
@@ -210,8 +226,9 @@ bool remove(const QString &path)
     return QFile::remove(path) || !QFile::exists(path);
 }
 
-Writer::Writer(const QString &path)
+Writer::Writer(const QString &path, Mode mode)
     : m_path(path)
+    , m_mode(mode)
 { }
 
 Writer::~Writer()
@@ -219,24 +236,47 @@ Writer::~Writer()
     finish();
 }
 
-void Writer::append(const Entry &entry)
+void Writer::prepare()
 {
-    if (!m_file) {
-        // The first line replaces the old record whole, never leaving a mix
-        // of two cleans.
-        QSaveFile start(m_path);
-        const std::string header = headerLine() + '\n';
-        if (!start.open(QIODevice::WriteOnly)
-            || start.write(header.data(), qint64(header.size())) != qint64(header.size())
-            || !start.commit())
-            throw Error(QStringLiteral("cannot start %1: %2").arg(m_path, start.errorString()));
+    if (m_start || m_file)
+        return;
+    if (m_mode == Continue) {
+        auto file = std::make_unique<QFile>(m_path);
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+            throw Error(QStringLiteral("cannot open %1: %2").arg(m_path, file->errorString()));
+        // A clean killed in the middle of a line left a torn one: ended
+        // here, it cannot swallow the first note.
+        char last = '\n';
+        if (file->size() > 0 && file->seek(file->size() - 1) && file->getChar(&last) && last != '\n'
+            && file->write("\n", 1) != 1)
+            throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, file->errorString()));
+        m_file = std::move(file);
+        return;
+    }
+    // The header and the first line take the old record's place together.
+    auto start = std::make_unique<QSaveFile>(m_path);
+    const std::string header = headerLine() + '\n';
+    if (!start->open(QIODevice::WriteOnly)
+        || start->write(header.data(), qint64(header.size())) != qint64(header.size()))
+        throw Error(QStringLiteral("cannot start %1: %2").arg(m_path, start->errorString()));
+    m_start = std::move(start);
+}
+
+void Writer::write(const std::string &line)
+{
+    prepare();
+    if (m_start) {
+        if (m_start->write(line.data(), qint64(line.size())) != qint64(line.size())
+            || !m_start->commit())
+            throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, m_start->errorString()));
+        m_start.reset();
         auto file = std::make_unique<QFile>(m_path);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             throw Error(QStringLiteral("cannot open %1: %2").arg(m_path, file->errorString()));
         m_file = std::move(file);
+        return;
     }
     // One write of a whole line: a kill comes before or after it.
-    const std::string line = lineFor(entry) + '\n';
     if (m_file->write(line.data(), qint64(line.size())) != qint64(line.size()))
         throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, m_file->errorString()));
     if (++m_sinceSync >= linesPerSync) {
@@ -245,8 +285,22 @@ void Writer::append(const Entry &entry)
     }
 }
 
+void Writer::append(const Entry &entry)
+{
+    write(lineFor(entry) + '\n');
+}
+
+void Writer::markPutBack(const Entry &entry)
+{
+    write(lineFor(entry, true) + '\n');
+}
+
 void Writer::finish()
 {
+    if (m_start) {
+        m_start->cancelWriting();
+        m_start.reset();
+    }
     if (!m_file)
         return;
     sync(*m_file);

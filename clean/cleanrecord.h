@@ -7,6 +7,7 @@
 #include <QString>
 
 class QFile;
+class QSaveFile;
 
 // The record of the last clean: for every item moved, where it came from and
 // where it now lies in the trash, so that the clean can be undone, even after
@@ -38,41 +39,56 @@ struct Entry
 // The record's file name, joined to the program folder.
 QString pathIn(const QString &workingDir);
 
-// The whole lines of the record at `path`, in the order they were written.
-// Lines that are torn, damaged or of an unknown kind are skipped; a file
-// without our first line holds nothing.  Empty when there is no file; throws
-// Error when there is one that cannot be read.
+// The items of the record at `path` that are not yet put back, in the order
+// they were written.  Lines that are torn, damaged or of an unknown kind are
+// skipped; a file without our first line holds nothing.  Empty when there is
+// no file; throws Error when there is one that cannot be read.
 std::vector<Entry> read(const QString &path);
 
 // Removes the record; true when none is left.
 bool remove(const QString &path);
 
-// Writes a new record.  Nothing happens until the first item: then the old
-// record, if any, is replaced at once, so a clean that moves nothing keeps the
-// previous clean undoable.
+// Writes a record.  A new record replaces the old one only with its first
+// item, so a clean that moves nothing keeps the previous clean undoable.
 class Writer
 {
 public:
-    explicit Writer(const QString &path);
+    enum Mode {
+        Replace, // a new record, for a clean
+        Continue, // notes on the record there, for an undo
+    };
+    explicit Writer(const QString &path, Mode mode = Replace);
     // Calls finish().
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
-    // Appends one whole line.  Throws Error when it cannot be written.
+    // Makes sure the record can be written, before anything moves; append()
+    // does it when not done yet.  Throws Error when it cannot.
+    void prepare();
+    // Appends the line of an item moved.  Throws Error when it cannot be
+    // written.
     void append(const Entry &entry);
-    // Flushes the record to the disk.  Never throws.
+    // Notes (Continue mode) that an item of the record is back in its place,
+    // so that an undo cut short does not count it again.
+    void markPutBack(const Entry &entry);
+    // Flushes the record to the disk; a new record that got no item leaves
+    // the old one as it was.  Never throws.
     void finish();
 
 private:
+    void write(const std::string &line);
+
     QString m_path;
+    Mode m_mode;
+    std::unique_ptr<QSaveFile> m_start;
     std::unique_ptr<QFile> m_file;
     int m_sinceSync = 0;
 };
 
 // The text of one line, without its line break, and the line read back; for
 // tests and tools that must see what a torn write leaves.
-std::string lineFor(const Entry &entry);
+std::string lineFor(const Entry &entry, bool putBack = false);
 std::string headerLine();
 
 } // namespace CleanRecord

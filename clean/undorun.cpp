@@ -24,11 +24,26 @@ UndoRun::Summary UndoRun::run()
     Summary summary;
     std::vector<CleanRecord::Entry> again;
     int handled = 0;
+    // Each item back is noted at once, so that an undo cut short leaves a
+    // record of just what is still to do.
+    CleanRecord::Writer notes(m_path, CleanRecord::Writer::Continue);
+    if (!m_entries.empty())
+        notes.prepare();
+    bool noting = true;
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         std::string why;
         switch (m_back->putBack(*it, why)) {
         case TrashBack::Outcome::PutBack:
             ++(it->folder ? summary.folders : summary.files);
+            try {
+                if (noting)
+                    notes.markPutBack(*it);
+            } catch (const Error &error) {
+                // Only an undo cut short from here on would miss the notes.
+                noting = false;
+                std::printf("%s\n", error.what());
+                std::fflush(stdout);
+            }
             break;
         case TrashBack::Outcome::PlaceTaken:
             ++summary.placeTaken;
@@ -48,6 +63,7 @@ UndoRun::Summary UndoRun::run()
             m_progress(++handled);
     }
 
+    notes.finish();
     if (again.empty()) {
         if (!CleanRecord::remove(m_path))
             throw Error(QStringLiteral("cannot remove %1").arg(m_path));

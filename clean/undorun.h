@@ -34,10 +34,11 @@ public:
     // Called after each item with the number handled so far.
     void setProgress(std::function<void(int handled)> progress);
 
-    // Puts the items back, the last moved first.  Afterwards the record is
-    // gone, unless some item failed for another reason than its place or its
-    // absence: then it holds just those, to be tried again.  Never throws for
-    // one item; throws Error only when the record cannot be updated.
+    // Puts the items back, the last moved first, noting each in the record
+    // as it goes.  Afterwards the record is gone, unless some item failed for
+    // another reason than its place or its absence: then it holds just
+    // those, to be tried again.  Never throws for one item; throws Error when
+    // the record cannot be written (before anything moves) or replaced.
     Summary run();
 
 private:

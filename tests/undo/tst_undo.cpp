@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "accountfixture.h"
 #include "cleaningrun.h"
 #include "cleanrecord.h"
+#include "error.h"
 #include "fixturetree.h"
 #include "recyclebin.h"
 #include "undorun.h"
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void leftAlone_data();
     void leftAlone();
     void killedClean();
+    void undoCutShort();
+    void unwritableRecord();
 
 private:
     // Cleans the fixture account with a record; returns the run's total.
@@ -406,6 +410,49 @@ void TestUndo::killedClean()
     QCOMPARE(AccountFixture::contents(m_account), before);
     QVERIFY(FixtureTree::entries(trashPart("files")).empty());
     QVERIFY(FixtureTree::entries(trashPart("info")).empty());
+}
+
+// An undo cut short, after a clean that was itself killed mid-line: the next
+// undo puts back the rest and counts nothing as gone.
+void TestUndo::undoCutShort()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    const int total = clean();
+    {
+        QFile record(m_record);
+        QVERIFY(record.open(QIODevice::Append));
+        record.write(QByteArray::fromStdString(CleanRecord::lineFor(someEntries[0])).left(30));
+    }
+    const std::vector<Entry> entries = CleanRecord::read(m_record);
+    QCOMPARE(int(entries.size()), total);
+    {
+        const std::unique_ptr<TrashBack> back = TrashBack::forPlatform();
+        CleanRecord::Writer notes(m_record, CleanRecord::Writer::Continue);
+        for (int i = 0; i < 3; ++i) {
+            std::string why;
+            QCOMPARE(back->putBack(entries[std::size_t(i)], why), TrashBack::Outcome::PutBack);
+            notes.markPutBack(entries[std::size_t(i)]);
+        }
+    }
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry>(entries.begin() + 3, entries.end()));
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files + summary.folders, total - 3);
+    QCOMPARE(summary.notInTrash + summary.placeTaken + summary.failed, 0);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+}
+
+// Nothing moves that the undo could not know of.
+void TestUndo::unwritableRecord()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    QVERIFY(QDir().mkpath(m_record));
+    QVERIFY_EXCEPTION_THROWN(clean(), Error);
+    QCOMPARE(AccountFixture::contents(m_account), before);
 }
 
 QTEST_GUILESS_MAIN(TestUndo)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "recyclebin_noreplace.h"
 #include "recyclebin_trashinfo.h"
 
 namespace {
@@ -90,36 +91,6 @@ Fd openParent(const CleanRecord::Entry &entry)
         folder = Fd(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
     }
     return folder;
-}
-
-// Renames `name` in `fromDir` to `to` in `toDir` unless `to` is taken there.
-// Returns 0 or the error number (EEXIST when taken).
-int renameNoReplace(int fromDir, const char *name, bool isFolder, int toDir, const char *to)
-{
-#ifdef RENAME_NOREPLACE
-    if (renameat2(fromDir, name, toDir, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    if (!isFolder) {
-        if (linkat(fromDir, name, toDir, to, 0) == 0) {
-            if (unlinkat(fromDir, name, 0) == 0)
-                return 0;
-            const int error = errno;
-            unlinkat(toDir, to, 0);
-            return error;
-        }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-            return errno;
-    }
-    // Last resort, where the file system has neither: look, then rename.
-    struct stat st;
-    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return renameat(fromDir, name, toDir, to) == 0 ? 0 : errno;
 }
 
 // The Path= value of an info file, or empty when it has none.

@@ -34,15 +34,8 @@ config = {"data_dir": ["C:\\Users\\sampleuser\\Documents\\WeChat Files\\" + a fo
 open(out, "w").write(json.dumps(config))
 PY
 
-manifest() {
-    # Files with size, time and checksum; folders by path (moving items out
-    # and back changes the times of the folders that held them).
-    (cd "$WINEPREFIX" && find . -type f -printf '%p %s %T@\n' | sort &&
-        find . -type f -print0 | sort -z | xargs -0 sha256sum && find . -type d | sort)
-}
-
 { e2e_expected_items "$data" "${accounts[0]}" 365 cfpv; e2e_expected_items "$data" "${accounts[2]}" 200 cpv; } | sort >"$E2E_SCRATCH/expected"
-manifest >"$E2E_SCRATCH/before"
+e2e_manifest "$WINEPREFIX" >"$E2E_SCRATCH/before"
 expected_count=$(wc -l <"$E2E_SCRATCH/expected")
 ((expected_count > 20)) || e2e_fail "the sample gives only $expected_count items to clean"
 
@@ -50,15 +43,7 @@ e2e_start_x
 e2e_run_installed
 e2e_wait_window
 sleep 0.5
-# The clean label is the blue button in the lower half of the window (the bar
-# below it is still empty): its first pixel of that blue, and a little inside.
-import -window root "$E2E_SCRATCH/before-click.png"
-read -r button_x button_y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
-    awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) -v y0=$((E2E_Y + E2E_HEIGHT / 2)) \
-        -v y1=$((E2E_Y + E2E_HEIGHT)) \
-        '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
-    e2e_fail "no clean label found in the window"
-xdotool mousemove $((button_x + 30)) $((button_y + 15)) click 1
+e2e_click_clean
 
 export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
 for _ in $(seq 100); do
@@ -85,6 +70,6 @@ for _ in $(seq "$expected_count"); do
 done
 left=$(trash-list | wc -l)
 ((left == 0)) || e2e_fail "$left items left in the trash after restoring"
-manifest >"$E2E_SCRATCH/after"
+e2e_manifest "$WINEPREFIX" >"$E2E_SCRATCH/after"
 diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the restored tree differs"
 echo "$expected_count items moved to the trash, listed with their paths, all restored; tree unchanged"

@@ -37,13 +37,7 @@ e2e_start_x
 e2e_run_installed
 e2e_wait_window
 sleep 0.5
-import -window root "$E2E_SCRATCH/before-click.png"
-read -r button_x button_y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
-    awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) -v y0=$((E2E_Y + E2E_HEIGHT / 2)) \
-        -v y1=$((E2E_Y + E2E_HEIGHT)) \
-        '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
-    e2e_fail "no clean label found in the window"
-xdotool mousemove $((button_x + 30)) $((button_y + 15)) click 1
+e2e_click_clean
 # Away from the window, so that no later pointer event reaches it.
 xdotool mousemove 0 0
 
@@ -58,7 +52,7 @@ if [[ $mode == close ]]; then
     e2e_wm_close "$E2E_WINDOW"
 else
     # The settings label is the white button right of the clean label.
-    xdotool mousemove $((button_x + E2E_WIDTH / 2)) $((button_y + 15)) click 1 mousemove 0 0
+    xdotool mousemove $((E2E_CLEAN_X + E2E_WIDTH / 2)) $((E2E_CLEAN_Y + 15)) click 1 mousemove 0 0
 fi
 at_input=$(moved)
 ((at_input < count)) || e2e_fail "the run was over before the input was sent"

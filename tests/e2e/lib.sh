@@ -9,6 +9,8 @@
 #                               E2E_Y, E2E_WIDTH, E2E_HEIGHT
 #   e2e_wait_exit SECONDS       waits for it to end; sets E2E_STATUS, or fails
 #   e2e_fail MESSAGE            prints MESSAGE and ends the test with status 1
+#   e2e_click_clean             clicks the clean label, found by its colour
+#   e2e_manifest FOLDER         what must come back unchanged below FOLDER
 #
 # The caller sets E2E_PREFIX (the installed program folder).  Everything the
 # test makes lives in E2E_SCRATCH, removed at exit together with the X server
@@ -155,6 +157,27 @@ e2e_window_other_than() {
         sleep 0.1
     done
     e2e_fail "no second window appeared"
+}
+
+# e2e_click_clean: clicks the clean label, found as the blue button in the
+# lower half of the window (the bar below it still empty): a little inside its
+# first pixel of that blue, which it leaves in E2E_CLEAN_X and E2E_CLEAN_Y.
+e2e_click_clean() {
+    import -window root "$E2E_SCRATCH/before-click.png"
+    read -r E2E_CLEAN_X E2E_CLEAN_Y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
+        awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) \
+            -v y0=$((E2E_Y + E2E_HEIGHT / 2)) -v y1=$((E2E_Y + E2E_HEIGHT)) \
+            '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
+        e2e_fail "no clean label found in the window"
+    xdotool mousemove $((E2E_CLEAN_X + 30)) $((E2E_CLEAN_Y + 15)) click 1
+}
+
+# e2e_manifest FOLDER: files below FOLDER with size, time and checksum, and
+# folders by path only (moving items out and back changes the times of the
+# folders that held them).
+e2e_manifest() {
+    (cd "$1" && find . -type f -printf '%p %s %T@\n' | sort &&
+        find . -type f -print0 | sort -z | xargs -0 sha256sum && find . -type d | sort)
 }
 
 # e2e_shot NAME: with E2E_SHOTS set to a folder, saves the screen there as NAME.png.

@@ -31,35 +31,20 @@ config = {"data_dir": ["C:\\Users\\sampleuser\\Documents\\WeChat Files\\" + a fo
 open(out, "w").write(json.dumps(config))
 PY
 
-manifest() {
-    # Files with size, time and checksum; folders by path (moving items out
-    # and back changes the times of the folders that held them).
-    (cd "$1" && find . -type f -printf '%p %s %T@\n' | sort &&
-        find . -type f -print0 | sort -z | xargs -0 sha256sum && find . -type d | sort)
-}
-
 # Something of the user's own in the trash already.
 trash=$E2E_SCRATCH/home/data/Trash
 mkdir -p "$trash/files" "$trash/info"
 echo "the user's own" >"$trash/files/keep.txt"
 printf '[Trash Info]\nPath=/somewhere/keep.txt\nDeletionDate=2024-01-01T00:00:00\n' \
     >"$trash/info/keep.txt.trashinfo"
-manifest "$WINEPREFIX" >"$E2E_SCRATCH/before"
-manifest "$trash" >"$E2E_SCRATCH/trash-before"
+e2e_manifest "$WINEPREFIX" >"$E2E_SCRATCH/before"
+e2e_manifest "$trash" >"$E2E_SCRATCH/trash-before"
 
 e2e_start_x
 e2e_run_installed
 e2e_wait_window
 sleep 0.5
-# The clean label is the blue button in the lower half of the window (the bar
-# below it is still empty): its first pixel of that blue, and a little inside.
-import -window root "$E2E_SCRATCH/before-click.png"
-read -r button_x button_y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
-    awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) -v y0=$((E2E_Y + E2E_HEIGHT / 2)) \
-        -v y1=$((E2E_Y + E2E_HEIGHT)) \
-        '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
-    e2e_fail "no clean label found in the window"
-xdotool mousemove $((button_x + 30)) $((button_y + 15)) click 1
+e2e_click_clean
 for _ in $(seq 100); do
     (($(grep -c "一个线程执行结束了" "$E2E_SCRATCH/stdout" 2>/dev/null) == 2)) && break
     sleep 0.1
@@ -83,9 +68,9 @@ for _ in $(seq 100); do
 done
 [[ ! -e "$E2E_PREFIX/last-clean.record" ]] || e2e_fail "the record is still there after the undo"
 kill -0 "$E2E_PID" || e2e_fail "the program ended during the undo"
-manifest "$WINEPREFIX" >"$E2E_SCRATCH/after"
+e2e_manifest "$WINEPREFIX" >"$E2E_SCRATCH/after"
 diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the tree after the undo differs"
-manifest "$trash" >"$E2E_SCRATCH/trash-after"
+e2e_manifest "$trash" >"$E2E_SCRATCH/trash-after"
 diff -u "$E2E_SCRATCH/trash-before" "$E2E_SCRATCH/trash-after" >&2 ||
     e2e_fail "the trash after the undo is not as it was before the clean"
 e2e_shot undone

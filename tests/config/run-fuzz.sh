@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang (AddressSanitizer, UndefinedBehavior-
-# Sanitizer, libFuzzer) and runs it for a bounded time.  Exit 77 tells CTest
-# the test was skipped because clang or its runtimes are missing; libFuzzer's
-# own exit codes are moved off 77 (its default for a crash) so that a crash
-# never reads as a skip.
+# Builds the fuzz target in a clang build tree of its own (AddressSanitizer,
+# UndefinedBehaviorSanitizer, libFuzzer; CMake's CHATSWEEP_FUZZ) and runs it
+# for a bounded time.  Exit 77 tells CTest the test was skipped because clang
+# or its runtimes are missing; libFuzzer's own exit codes are moved off 77
+# (its default for a crash) so that a crash never reads as a skip.
 #
-#   run-fuzz.sh BUILD_FOLDER CONFIG_SOURCE_FOLDER SECONDS
+#   run-fuzz.sh BUILD_FOLDER SOURCE_FOLDER SECONDS
 set -euo pipefail
 
 build=$1
 sources=$2
 seconds=$3
-here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v clang++ >/dev/null || ! pkg-config --exists Qt5Core; then
-    echo "SKIP: clang++ or Qt5Core's pkg-config file is missing"
+if ! command -v clang++ >/dev/null; then
+    echo "SKIP: clang++ is missing"
     exit 77
 fi
 mkdir -p "$build"
@@ -25,33 +24,16 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe" -o "$build/probe" 2>/d
     exit 77
 fi
 
-target=$build/fuzz_config
-inputs=("$here/fuzz_config.cpp" "$sources"/configfile.* "$sources"/writtenform.cpp
-        "$sources"/wholenumber.* "$sources"/utf8.* "$sources"/regularfile* "$sources"/error.h)
-stale=0
-for f in "${inputs[@]}"; do
-    [[ -e "$target" && ! "$f" -nt "$target" ]] || stale=1
-done
-if ((stale)); then
-    flags=(-std=c++17 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined
-           -fno-sanitize-recover=undefined -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII
-           -I"$sources")
-    read -r -a qt_flags <<<"$(pkg-config --cflags Qt5Core)"
-    read -r -a qt_libs <<<"$(pkg-config --libs Qt5Core)"
-    # One compiler per source: the JSON header makes each of them slow.
-    objects=()
-    pids=()
-    for source in "$here/fuzz_config.cpp" "$sources"/{configfile,writtenform,wholenumber,utf8,regularfile_posix}.cpp; do
-        object=$build/$(basename "$source" .cpp).o
-        clang++ "${flags[@]}" "${qt_flags[@]}" -c "$source" -o "$object" &
-        pids+=($!)
-        objects+=("$object")
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid"
-    done
-    clang++ "${flags[@]}" "${objects[@]}" "${qt_libs[@]}" -o "$target"
+# Only the fuzz target and the library under it are built; CMake knows when
+# they are out of date.
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S "$sources" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCHATSWEEP_FUZZ=ON >"$build/configure.log" ||
+        { cat "$build/configure.log"; exit 1; }
 fi
+cmake --build "$build" --target fuzz_config --parallel "$(nproc)" >"$build/build.log" ||
+    { cat "$build/build.log"; exit 1; }
+target=$build/tests/config/fuzz_config
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus" "$corpus.dict"' EXIT

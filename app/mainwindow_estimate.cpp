@@ -47,10 +47,11 @@ void MainWindow::requestEstimate(bool afterClean)
             if (!recordPath.isEmpty()) {
                 Tally freed;
                 ItemSize size(checkpoint);
-                for (const CleanRecord::Entry &entry : CleanRecord::read(recordPath)) {
+                CleanRecord::forEach(recordPath, [&](const CleanRecord::Entry &entry) {
                     ++(entry.folder ? freed.folders : freed.files);
                     freed.bytes += size.of(entry.location);
-                }
+                    return true;
+                });
                 tallies.push_back(freed);
             }
             try {

@@ -44,7 +44,10 @@ void MainWindow::refreshUndo()
         return;
     bool any = false;
     try {
-        any = !CleanRecord::read(CleanRecord::pathIn(working_dir)).empty();
+        CleanRecord::forEach(CleanRecord::pathIn(working_dir), [&](const CleanRecord::Entry &) {
+            any = true;
+            return false;
+        });
     } catch (const Error &) {
         // An unreadable record cannot be undone either.
     }

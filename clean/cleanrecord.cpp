@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QFile>
@@ -177,48 +178,94 @@ std::string lineFor(const Entry &entry, bool putBack)
                         + encoded(entry.location));
 }
 
-std::vector<Entry> read(const QString &path)
+namespace {
+
+// Calls `visit` with each whole line of the record at `path` after its first
+// one (false from it stops), read a line at a time so that a record of a
+// million items is never held whole.  Nothing when there is no file or its
+// first line is not ours; throws Error when it cannot be read.
+template<typename Visit>
+void eachLine(const QString &path, Visit visit)
 {
     QFile file(path);
     if (!file.exists())
-        return {};
+        return;
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-
-    std::vector<Entry> entries;
     bool headerSeen = false;
-    int start = 0;
-    for (;;) {
-        const int end = bytes.indexOf('\n', start);
-        if (end < 0)
-            break; // a last line without its line break is torn
-        const std::string line(bytes.constData() + start, std::size_t(end - start));
-        start = end + 1;
-        const std::optional<std::string> body = checkedBody(line);
+    std::string line;
+    while (!file.atEnd()) {
+        const QByteArray bytes = file.readLine();
+        if (file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        if (!bytes.endsWith('\n'))
+            return; // a last line without its line break is torn
+        line.assign(bytes.constData(), std::size_t(bytes.size() - 1));
         if (!headerSeen) {
+            const std::optional<std::string> body = checkedBody(line);
             if (!body || *body != magic)
-                return {};
+                return;
             headerSeen = true;
             continue;
         }
+        if (!visit(line))
+            return;
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+std::vector<Entry> read(const QString &path)
+{
+    std::vector<Entry> entries;
+    eachLine(path, [&](const std::string &line) {
+        const std::optional<std::string> body = checkedBody(line);
         if (!body)
-            continue;
+            return true;
         bool putBack = false;
         std::optional<Entry> entry = entryOf(*body, &putBack);
         if (!entry)
-            continue;
+            return true;
         if (!putBack) {
             entries.push_back(std::move(*entry));
-            continue;
+            return true;
         }
         const auto back = std::find(entries.begin(), entries.end(), *entry);
         if (back != entries.end())
             entries.erase(back);
-    }
+        return true;
+    });
     return entries;
+}
+
+void forEach(const QString &path, const std::function<bool(const Entry &)> &visit)
+{
+    // A note that an item is back cancels a line before it, so only a record
+    // without such notes (any record a clean has just written) can be
+    // visited as it is read.
+    bool notesPutBack = false;
+    eachLine(path, [&](const std::string &line) {
+        const std::optional<std::string> body = checkedBody(line);
+        bool putBack = false;
+        if (body && entryOf(*body, &putBack) && putBack)
+            notesPutBack = true;
+        return !notesPutBack;
+    });
+    if (notesPutBack) {
+        for (const Entry &entry : read(path)) {
+            if (!visit(entry))
+                return;
+        }
+        return;
+    }
+    eachLine(path, [&](const std::string &line) {
+        const std::optional<std::string> body = checkedBody(line);
+        bool putBack = false;
+        const std::optional<Entry> entry = body ? entryOf(*body, &putBack) : std::nullopt;
+        return !entry || visit(*entry);
+    });
 }
 
 bool remove(const QString &path)

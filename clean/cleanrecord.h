@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ QString pathIn(const QString &workingDir);
 // skipped; a file without our first line holds nothing.  Empty when there is
 // no file; throws Error when there is one that cannot be read.
 std::vector<Entry> read(const QString &path);
+
+// The same items, one at a time, without holding them all (false from
+// `visit` stops); for a record of a million items.  Throws as read() does.
+void forEach(const QString &path, const std::function<bool(const Entry &)> &visit);
 
 // Removes the record; true when none is left.
 bool remove(const QString &path);

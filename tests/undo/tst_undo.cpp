@@ -143,6 +143,21 @@ void TestUndo::cleanup()
     m_dir.reset();
 }
 
+namespace {
+
+// The record as forEach hands it out, which must be what read() gives.
+std::vector<Entry> visited(const QString &path)
+{
+    std::vector<Entry> entries;
+    CleanRecord::forEach(path, [&](const Entry &entry) {
+        entries.push_back(entry);
+        return true;
+    });
+    return entries;
+}
+
+} // namespace
+
 void TestUndo::recordRoundTrip()
 {
     {
@@ -170,6 +185,7 @@ void TestUndo::tornRecord()
         const std::vector<Entry> read = CleanRecord::read(m_record);
         QVERIFY2(read.size() == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
         QVERIFY(std::equal(read.begin(), read.end(), someEntries.begin()));
+        QVERIFY2(visited(m_record) == read, qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }
 }
 
@@ -202,6 +218,7 @@ void TestUndo::damagedRecord()
     QFETCH(std::vector<Entry>, expected);
     QVERIFY(writeBytes(m_record, bytes));
     QCOMPARE(CleanRecord::read(m_record), expected);
+    QCOMPARE(visited(m_record), expected);
 }
 
 // A clean that moves nothing leaves the last clean undoable.
@@ -436,6 +453,7 @@ void TestUndo::undoCutShort()
         }
     }
     QCOMPARE(CleanRecord::read(m_record), std::vector<Entry>(entries.begin() + 3, entries.end()));
+    QCOMPARE(visited(m_record), std::vector<Entry>(entries.begin() + 3, entries.end()));
 
     UndoRun undo(m_record);
     undo.load();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "configjson.h"
 #include "configwindow.h"
 #include "mainwindow.h"
 #include "programfolder.h"
@@ -22,10 +23,8 @@ namespace {
 const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
 const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
 
-const QByteArray oneAccount
-    = R"({"data_dir": ["C:\\d\\alice"], "users": [{"wechat_id": "alice", "clean_days": 365, )"
-      R"("is_clean": false, "clean_pic_cache": true, "clean_file": false, "clean_pic": true, )"
-      R"("clean_video": true, "is_timer": true, "timer": "0h"}]})";
+const QByteArray oneAccount = ConfigJson::document(
+    {QStringLiteral("C:\\d\\alice")}, {ConfigJson::record("alice", "365", "false", "cpv")});
 
 bool activate(QWidget *window)
 {

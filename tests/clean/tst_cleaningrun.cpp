@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "agedfile.h"
 #include "cleaningrun.h"
+#include "configjson.h"
 #include "error.h"
 #include "folderlisting.h"
 #include "multideletethread.h"
@@ -30,7 +29,7 @@ const QByteArray finished = "一个线程执行结束了";
 
 bool makeFile(const QString &path, qint64 ageDays)
 {
-    return makeFileModifiedAt(path, fixedNow - ageDays * 86400);
+    return TestSystem::makeFileModifiedAt(QFile::encodeName(path), fixedNow - ageDays * 86400);
 }
 
 SharedCount newCount()
@@ -198,18 +197,16 @@ namespace {
 // An account record: `flags` holds c, f, p, v for the categories set.
 QByteArray record(const char *isClean, const char *days, const char *flags = "c")
 {
-    auto flag = [&](char c) { return QByteArray(strchr(flags, c) ? "true" : "false"); };
-    return QByteArray("{\"wechat_id\": \"x\", \"is_clean\": ") + isClean + ", \"clean_days\": "
-        + days + ", \"clean_pic_cache\": " + flag('c') + ", \"clean_file\": " + flag('f')
-        + ", \"clean_pic\": " + flag('p') + ", \"clean_video\": " + flag('v') + "}";
+    return ConfigJson::record("x", days, isClean, flags);
 }
 
+// Folders "@0", "@1", ... for plan() to replace.
 QByteArray document(int folders, const QByteArrayList &records)
 {
-    QByteArrayList dirs;
+    QStringList dirs;
     for (int i = 0; i < folders; ++i)
-        dirs << "\"@" + QByteArray::number(i) + "\"";
-    return "{\"data_dir\": [" + dirs.join(", ") + "], \"users\": [" + records.join(", ") + "]}";
+        dirs << QStringLiteral("@%1").arg(i);
+    return ConfigJson::document(dirs, records);
 }
 
 } // namespace
@@ -333,20 +330,14 @@ void TestCleaningRun::nameInNoEncoding()
     if (!TestSystem::namesAreBytes())
         QSKIP("file names are Unicode here");
     const QByteArray account = QFile::encodeName(m_home->path()) + "/acct";
-    QVERIFY(QDir().mkpath(QFile::decodeName(account + "/Files")));
     const QByteArray name = "\xff\xfe report.doc";
     const QByteArray path = account + "/Files/" + name;
-    FILE *file = std::fopen(path.constData(), "w");
-    QVERIFY(file);
-    std::fclose(file);
-    struct utimbuf times;
-    times.actime = times.modtime = time_t(fixedNow - 900 * 86400);
-    QVERIFY(utime(path.constData(), &times) == 0);
+    QVERIFY(TestSystem::makeFileModifiedAt(path, fixedNow - 900 * 86400));
 
-    const Document config = Document::parse(
-        "{\"data_dir\": [\"" + account.toStdString()
-        + "\"], \"users\": [{\"is_clean\": true, \"clean_days\": 365, \"clean_pic_cache\": false, "
-          "\"clean_file\": true, \"clean_pic\": false, \"clean_video\": false}]}");
+    const Document config
+        = Document::parse(ConfigJson::document({QFile::decodeName(account)},
+                                               {ConfigJson::record("x", "365", "true", "f")})
+                              .toStdString());
     CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
     run.plan(config);
     QCOMPARE(run.totalFiles(), 1);

@@ -5,8 +5,6 @@
 #include <ctime>
 #include <memory>
 
-#include <utime.h>
-
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "agedfile.h"
+#include "configjson.h"
 #include "mainwindow.h"
 #include "stdoutcapture.h"
 #include "testsystem.h"
@@ -25,7 +23,8 @@ const QByteArray finished = "一个线程执行结束了";
 
 bool makeFile(const QString &path, qint64 ageDays)
 {
-    return makeFileModifiedAt(path, std::time(nullptr) - ageDays * 86400);
+    return TestSystem::makeFileModifiedAt(QFile::encodeName(path),
+                                          std::time(nullptr) - ageDays * 86400);
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -200,47 +199,38 @@ void TestCleanPress::press_data()
     // Two accounts: "a" with an old file, a new one and an old month folder
     // in the picture cache; "b" with two old files and an old month folder
     // in the files category.  A third, disabled one lies between them.
-    const QByteArray a = "C:\\\\Users\\\\me\\\\Documents\\\\WeChat Files\\\\a";
-    const QByteArray b = "C:/Users/me/Documents/WeChat Files/b";
-    auto record = [](const char *on, const char *days, const char *cache, const char *file) {
-        return QByteArray("{\"wechat_id\": \"x\", \"clean_days\": ") + days
-            + ", \"is_clean\": " + on + ", \"clean_pic_cache\": " + cache
-            + ", \"clean_file\": " + file + ", \"clean_pic\": true, \"clean_video\": true}";
+    const QString a = QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\a");
+    const QString b = QStringLiteral("C:/Users/me/Documents/WeChat Files/b");
+    // Pictures and videos always on; `categories` adds c (cache) and f (files).
+    auto record = [](const char *on, const char *days, const char *categories) {
+        return ConfigJson::record("x", days, on, (QByteArray(categories) + "pv").constData());
     };
-    const QByteArray both = "{\"data_dir\": [\"" + a + "\", \"" + a + "\", \"" + b
-        + "\"], \"users\": [" + record("true", "365", "true", "false") + ", "
-        + record("false", "365", "true", "true") + ", " + record("true", "\"365\"", "false", "true")
-        + "]}";
+    const QByteArray both
+        = ConfigJson::document({a, a, b},
+                               {record("true", "365", "c"), record("false", "365", "cf"),
+                                record("true", R"("365")", "f")});
     const QByteArrayList done = {finished, finished};
 
     QTest::newRow("two accounts, 2 and 3 items")
         << both << QString() << false << QList<int> {20, 40, 60, 80, 100} << summary(3, 2) << done
         << 5;
     QTest::newRow("nothing expired")
-        << QByteArray("{\"data_dir\": [\"" + a + "\"], \"users\": ["
-                      + record("true", "5000", "true", "true") + "]}")
-        << QString() << false << QList<int> {} << QStringLiteral("没有需要清理的文件")
-        << QByteArrayList {} << 0;
+        << ConfigJson::document({a}, {record("true", "5000", "cf")}) << QString() << false
+        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QByteArrayList {} << 0;
     QTest::newRow("no account enabled")
-        << QByteArray("{\"data_dir\": [], \"users\": [" + record("false", "1", "true", "true")
-                      + "]}")
-        << QString() << false << QList<int> {} << QStringLiteral("没有需要清理的文件")
-        << QByteArrayList {} << 0;
+        << ConfigJson::document({}, {record("false", "1", "cf")}) << QString() << false
+        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QByteArrayList {} << 0;
     const QString failed = QStringLiteral("清理失败，请检查配置文件后重试");
     QTest::newRow("data_dir shorter than users")
-        << QByteArray("{\"data_dir\": [\"" + a + "\"], \"users\": ["
-                      + record("true", "365", "true", "true") + ", "
-                      + record("true", "365", "true", "true") + "]}")
+        << ConfigJson::document({a}, {record("true", "365", "cf"), record("true", "365", "cf")})
         << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
     QTest::newRow("1000000 days at the second account")
-        << QByteArray("{\"data_dir\": [\"" + a + "\", \"" + b + "\"], \"users\": ["
-                      + record("true", "365", "true", "true") + ", "
-                      + record("true", "1000000", "true", "true") + "]}")
+        << ConfigJson::document({a, b},
+                                {record("true", "365", "cf"), record("true", "1000000", "cf")})
         << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
     QTest::newRow("days not whole")
-        << QByteArray("{\"data_dir\": [\"" + a + "\"], \"users\": ["
-                      + record("true", "\"1e3\"", "true", "true") + "]}")
-        << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+        << ConfigJson::document({a}, {record("true", R"("1e3")", "cf")}) << QString() << false
+        << QList<int> {} << failed << QByteArrayList {} << 0;
     QTest::newRow("no config.json")
         << QByteArray() << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
     // The second item of "a" vanishes before its turn: its move is refused,
@@ -326,9 +316,8 @@ void TestCleanPress::eventsHandledWhileRunning()
         entries << QStringLiteral("Attachment/%1.dat=900").arg(i);
     build(account, entries);
     const std::unique_ptr<MainWindow> w
-        = window("{\"data_dir\": [\"C:\\\\Users\\\\me\\\\Documents\\\\WeChat Files\\\\a\"], "
-                 "\"users\": [{\"is_clean\": true, \"clean_days\": 30, \"clean_pic_cache\": 1, "
-                 "\"clean_file\": 0, \"clean_pic\": 0, \"clean_video\": 0}]}");
+        = window(ConfigJson::document({QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\a")},
+                                      {ConfigJson::record("x", "30", "true", "c")}));
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
     auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));

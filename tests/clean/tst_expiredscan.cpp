@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -36,11 +35,6 @@ qint64 ageSeconds(const QByteArray &text)
     }
 }
 
-void setAge(const QByteArray &path, qint64 nowSeconds, qint64 age)
-{
-    QVERIFY2(TestSystem::setModified(path, nowSeconds - age), path.constData());
-}
-
 // Builds the entries below `root`: "a/b/" is a folder, "a/b=400d" a file of
 // that age, "a/b>target" a symbolic link, "a/b>target=400d" one of that age
 // itself.
@@ -66,13 +60,8 @@ void build(const QByteArray &root, const QByteArrayList &entries, qint64 nowSeco
         }
         const int eq = entry.lastIndexOf('=');
         const QByteArray path = root + '/' + entry.left(eq);
-        QVERIFY(QDir().mkpath(QFileInfo(QFile::decodeName(path)).path()));
-        // Through the C library, so that names in no encoding stay as they are.
-        FILE *file = std::fopen(path.constData(), "w");
-        QVERIFY2(file, path.constData());
-        std::fputs("x", file);
-        std::fclose(file);
-        setAge(path, nowSeconds, ageSeconds(entry.mid(eq + 1)));
+        QVERIFY2(TestSystem::makeFileModifiedAt(path, nowSeconds - ageSeconds(entry.mid(eq + 1))),
+                 path.constData());
     }
 }
 

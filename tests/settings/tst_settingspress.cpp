@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "configjson.h"
 #include "configwindow.h"
 #include "mainwindow.h"
 #include "testsystem.h"
@@ -125,9 +126,8 @@ void TestSettingsPress::nothingNewWhenConfigExistedAtStart()
 {
     QFile file(m_work + QStringLiteral("/config.json"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"data_dir": ["C:\\x\\a"], "users": [{"wechat_id": "a", "clean_days": 1, )"
-               R"("is_clean": false, "clean_pic_cache": true, "clean_file": false, )"
-               R"("clean_pic": true, "clean_video": true, "is_timer": true, "timer": "0h"}]})");
+    file.write(ConfigJson::document({QStringLiteral("C:\\x\\a")},
+                                    {ConfigJson::record("a", "1", "false", "cpv")}));
     file.close();
 
     MainWindow main(m_work);

@@ -14,6 +14,13 @@ namespace TestSystem {
 // when that fails.
 bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds = 0);
 
+// A file at `path` holding `content`, its folders made, last modified at
+// `seconds` since the epoch: the one way the tests make an aged file.  False
+// when any step fails.
+bool makeFileModifiedAt(const QByteArray &path, qint64 seconds, const QByteArray &content = "x");
+// The file at `path` holding `content`, its folders made; false on failure.
+bool writeFile(const QByteArray &path, const QByteArray &content);
+
 // As setModified, for a symbolic link itself rather than what it leads to.
 bool setLinkModified(const QByteArray &path, qint64 seconds);
 

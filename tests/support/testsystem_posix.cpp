@@ -20,6 +20,20 @@ bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds)
     return utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
 }
 
+bool writeFile(const QByteArray &path, const QByteArray &content)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash > 0 && !QDir().mkpath(QFile::decodeName(path.left(slash))))
+        return false;
+    // Through the system call, so that a name in no encoding stays as it is.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written
+        = ::write(fd, content.constData(), std::size_t(content.size())) == ssize_t(content.size());
+    return ::close(fd) == 0 && written;
+}
+
 bool setLinkModified(const QByteArray &path, qint64 seconds)
 {
     const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};

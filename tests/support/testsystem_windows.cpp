@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -24,6 +25,15 @@ bool underWine()
 } // namespace
 
 namespace TestSystem {
+
+bool writeFile(const QByteArray &path, const QByteArray &content)
+{
+    const QString name = QString::fromUtf8(path);
+    if (!QDir().mkpath(QFileInfo(name).path()))
+        return false;
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
 
 bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds)
 {

@@ -2,7 +2,9 @@
 
 #include <ctime>
 
+#include "configjson.h"
 #include "fixturetree.h"
+#include "testsystem.h"
 
 namespace AccountFixture {
 
@@ -12,10 +14,11 @@ const long long day = 86400;
 
 std::string file(const std::string &path, const std::string &content, long long ageDays)
 {
-    std::string why = FixtureTree::writeFile(path, content);
-    if (why.empty())
-        why = FixtureTree::setTime(path, std::time(nullptr) - ageDays * day);
-    return why;
+    if (TestSystem::makeFileModifiedAt(QByteArray::fromStdString(path),
+                                       std::time(nullptr) - ageDays * day,
+                                       QByteArray::fromStdString(content)))
+        return std::string();
+    return "cannot make " + path;
 }
 
 } // namespace
@@ -55,11 +58,10 @@ std::string build(const std::string &a)
 
 Document settings(const std::string &account)
 {
-    Document document = Document::parse(R"({"data_dir": [], "users": [{"wechat_id": "wxid_a",
-        "clean_days": 365, "is_clean": true, "clean_pic_cache": true, "clean_file": true,
-        "clean_pic": true, "clean_video": true}]})");
-    document["data_dir"].push_back(account);
-    return document;
+    return Document::parse(
+        ConfigJson::document({QString::fromStdString(account)},
+                             {ConfigJson::record("wxid_a", "365", "true", "cfpv")})
+            .toStdString());
 }
 
 std::map<std::string, std::string> contents(const std::string &root)

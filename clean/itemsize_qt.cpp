@@ -1,6 +1,7 @@
-// Where there is no POSIX folder access: Qt's listing, which does not follow
-// links when asked not to.  Hard links are not recognised here, so a file
-// linked twice below one folder counts twice.
+// Where there is no POSIX folder access: Qt's listing.  Symbolic links and
+// junctions are neither entered nor counted; hard links are not recognised,
+// so a file linked twice below one folder counts twice, and a folder Qt
+// cannot list counts as empty.
 
 #include "itemsize.h"
 
@@ -9,10 +10,39 @@
 
 #include "folderlisting.h"
 
+namespace {
+
+bool isLink(const QFileInfo &info)
+{
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+} // namespace
+
 struct ItemSize::Private
 {
     std::function<void()> checkpoint;
     unsigned sinceCheckpoint = 0;
+
+    quint64 folder(const QString &path)
+    {
+        quint64 total = 0;
+        QDirIterator it(path,
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            it.next();
+            if (checkpoint && ++sinceCheckpoint % 256 == 0)
+                checkpoint();
+            const QFileInfo entry = it.fileInfo();
+            if (isLink(entry))
+                continue;
+            if (entry.isDir())
+                total += folder(entry.filePath());
+            else if (entry.isFile())
+                total += quint64(entry.size());
+        }
+        return total;
+    }
 };
 
 ItemSize::ItemSize(std::function<void()> checkpoint)
@@ -26,22 +56,7 @@ ItemSize::~ItemSize() = default;
 quint64 ItemSize::of(const std::string &path)
 {
     const QFileInfo item(displayPath(path));
-    if (!item.exists() && !item.isSymLink())
+    if (isLink(item) || !item.exists())
         return 0;
-    if (item.isSymLink() || !item.isDir())
-        return item.isSymLink() ? 0 : quint64(item.size());
-    quint64 total = 0;
-    QDirIterator it(item.filePath(),
-                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System
-                        | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (d->checkpoint && ++d->sinceCheckpoint % 256 == 0)
-            d->checkpoint();
-        const QFileInfo entry = it.fileInfo();
-        if (entry.isFile())
-            total += quint64(entry.size());
-    }
-    return total;
+    return item.isDir() ? d->folder(item.filePath()) : quint64(item.size());
 }

@@ -1,3 +1,6 @@
+// The settings window: its form, the document it read last, and how an
+// account's record goes to the screen and back.
+
 #include "configwindow.h"
 
 #include <cstring>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include <QDir>
@@ -126,8 +127,12 @@ std::vector<Overflow> takeOverflows(const std::string &bytes, std::string &blank
         const std::size_t length = numberLength(bytes, i);
         if (length == 0)
             continue;
-        const std::string text = bytes.substr(i, length);
-        if (!std::isfinite(std::strtod(text.c_str(), nullptr))) {
+        // Without an exponent, 308 characters stay below a double's largest
+        // value: most numbers need no closer look.
+        const auto token = std::string_view(bytes).substr(i, length);
+        const bool mayOverflow = length > 308 || token.find_first_of("eE") != token.npos;
+        const std::string text = mayOverflow ? std::string(token) : std::string();
+        if (mayOverflow && !std::isfinite(std::strtod(text.c_str(), nullptr))) {
             if (found.empty())
                 blanked = bytes;
             blanked.replace(i, length, "0" + std::string(length - 1, ' '));

@@ -207,6 +207,15 @@ void TestWindows::nothingToUndo()
     QVERIFY(!QFile::exists(CleanRecord::pathIn(m_program)));
     QVERIFY(FixtureTree::exists(m_account + "/Video/old.mp4"));
 
+    // The record went after the label was enabled (another window undid it).
+    press(&window, "lab_clean");
+    QVERIFY(undo->isEnabled());
+    QVERIFY(QFile::remove(CleanRecord::pathIn(m_program)));
+    press(&window, "lab_undo");
+    QCOMPARE(text(&window, "lab_info"), QStringLiteral("没有可撤销的清理"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!FixtureTree::exists(m_account + "/Video/old.mp4"));
+
     // A record with no whole line is nothing to undo either.
     QFile torn(CleanRecord::pathIn(m_program));
     QVERIFY(torn.open(QIODevice::WriteOnly));

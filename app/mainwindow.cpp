@@ -52,6 +52,8 @@ void MainWindow::_eventfilter()
     // Optional: a form without them works as before.
     m_estimate = findChild<QLabel *>(QStringLiteral("lab_estimate"));
     m_undo = findChild<QLabel *>(QStringLiteral("lab_undo"));
+    if (m_undo)
+        m_undoTip = m_undo->toolTip();
     for (QWidget *control : {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo)}) {
         if (!control)
             continue;

@@ -80,6 +80,9 @@ private:
     QProgressBar *m_bar = nullptr;
     QLabel *m_estimate = nullptr;
     QLabel *m_undo = nullptr;
+    // The form's own tool tip of lab_undo, shown while there is something to
+    // undo.
+    QString m_undoTip;
     std::unique_ptr<Estimator> m_estimator;
     // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).
     QElapsedTimer m_sinceRepaint;

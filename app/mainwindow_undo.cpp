@@ -52,7 +52,7 @@ void MainWindow::refreshUndo()
         // An unreadable record cannot be undone either.
     }
     m_undo->setEnabled(any);
-    m_undo->setToolTip(any ? QString() : nothingText);
+    m_undo->setToolTip(any ? m_undoTip : nothingText);
 }
 
 void MainWindow::undoLastClean()

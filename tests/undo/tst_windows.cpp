@@ -168,7 +168,10 @@ void TestWindows::cleanThenUndo()
                  QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
         QTRY_COMPARE(text(&window, "lab_estimate"),
                      QStringLiteral("已移入回收站：共59.7 KB\n可清理：文件0个，文件夹0个，共0 B"));
-        QVERIFY(window.findChild<QLabel *>(QStringLiteral("lab_undo"))->isEnabled());
+        auto *undo = window.findChild<QLabel *>(QStringLiteral("lab_undo"));
+        QVERIFY(undo->isEnabled());
+        // The form's own tip again, once there is something to undo.
+        QCOMPARE(undo->toolTip(), QStringLiteral("把上次清理移入回收站的文件放回原处"));
     }
 
     MainWindow window(m_program);

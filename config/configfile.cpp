@@ -28,11 +28,11 @@ std::string placeOf(const std::string &bytes, std::size_t offset)
     return "line " + std::to_string(line) + ", byte " + std::to_string(offset);
 }
 
-// The offset of the bracket that opens one level more than allowed, or npos.
-// Brackets inside strings do not count; malformed input is left to the parser.
-std::size_t tooDeepAt(const std::string &bytes)
+// Calls `visit(i)` at every byte i outside strings; it returns how many
+// bytes after i it has taken as well.  The parser judges malformed input.
+template<typename Visit>
+void outsideStrings(const std::string &bytes, Visit visit)
 {
-    int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -43,14 +43,30 @@ std::size_t tooDeepAt(const std::string &bytes)
                 inString = false;
         } else if (c == '"') {
             inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maximumDepth)
-                return i;
+        } else {
+            i += visit(i);
+        }
+    }
+}
+
+// The offset of the bracket that opens one level more than allowed, or npos.
+std::size_t tooDeepAt(const std::string &bytes)
+{
+    int depth = 0;
+    std::size_t found = std::string::npos;
+    outsideStrings(bytes, [&](std::size_t i) -> std::size_t {
+        const char c = bytes[i];
+        if (c == '[' || c == '{') {
+            if (++depth > maximumDepth) {
+                found = i;
+                return bytes.size(); // no need to look further
+            }
         } else if (c == ']' || c == '}') {
             --depth;
         }
-    }
-    return std::string::npos;
+        return 0;
+    });
+    return found;
 }
 
 // Numbers kept as their own text are binary values of this subtype; nothing
@@ -108,25 +124,12 @@ std::vector<Overflow> takeOverflows(const std::string &bytes, std::string &blank
 {
     std::vector<Overflow> found;
     std::size_t ordinal = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-            continue;
-        }
-        if (c != '-' && !isDigit(c))
-            continue;
+    outsideStrings(bytes, [&](std::size_t i) -> std::size_t {
+        if (bytes[i] != '-' && !isDigit(bytes[i]))
+            return 0;
         const std::size_t length = numberLength(bytes, i);
         if (length == 0)
-            continue;
+            return 0;
         // Without an exponent, 308 characters stay below a double's largest
         // value: most numbers need no closer look.
         const auto token = std::string_view(bytes).substr(i, length);
@@ -139,8 +142,8 @@ std::vector<Overflow> takeOverflows(const std::string &bytes, std::string &blank
             found.push_back({ordinal, text});
         }
         ++ordinal;
-        i += length - 1;
-    }
+        return length - 1;
+    });
     return found;
 }
 

@@ -34,7 +34,7 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
 
     config_exists = true;
     if (!ConfigFile::exists(ConfigFile::pathIn(working_dir))) {
-        setWarninginfo(QStringLiteral("配置文件不存在！请单击“设置”创建配置文件"));
+        setWarninginfo(shown(QT_TR_NOOP("配置文件不存在！请单击“设置”创建配置文件")));
         config_exists = false;
     }
     refreshUndo();
@@ -101,13 +101,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_clean) {
-        setSuccessinfo(QStringLiteral("正在清理中..."));
+        setSuccessinfo(shown(QT_TR_NOOP("正在清理中...")));
         try {
             justdoit();
         } catch (...) {
             // Whatever went wrong, the user learns it in one line; the
             // window stays usable.
-            setWarninginfo(QStringLiteral("清理失败，请检查配置文件后重试"));
+            setWarninginfo(shown(QT_TR_NOOP("清理失败，请检查配置文件后重试")));
             requestEstimate();
         }
         // The run let no user input through, and the window system's layer
@@ -136,14 +136,14 @@ void MainWindow::openSettings()
         settings->setAttribute(Qt::WA_DeleteOnClose);
         connect(settings, &ConfigWindow::Signal_OneParameter, this, &MainWindow::deal_emit_slot);
     } catch (const Error &) {
-        setWarninginfo(QStringLiteral("设置窗口无法打开，请检查ui/config.ui"));
+        setWarninginfo(shown(QT_TR_NOOP("设置窗口无法打开，请检查ui/config.ui")));
     }
 }
 
 void MainWindow::deal_emit_slot(int set_status)
 {
     if (set_status != 0 && !config_exists) {
-        setSuccessinfo(QStringLiteral("已经准备好，可以开始了！"));
+        setSuccessinfo(shown(QT_TR_NOOP("已经准备好，可以开始了！")));
         config_exists = true;
     }
     if (set_status != 0)

@@ -75,7 +75,7 @@ void MainWindow::justdoit()
         run.plan(config);
     }
     if (!run.needClean()) {
-        setWarninginfo(QStringLiteral("没有需要清理的文件"));
+        setWarninginfo(shown(QT_TR_NOOP("没有需要清理的文件")));
         requestEstimate();
         return;
     }
@@ -87,7 +87,7 @@ void MainWindow::justdoit()
     // so rather than leave "正在清理中..." on show.
     const int total = total_file + total_dir;
     if (run.moved() < total) {
-        setWarninginfo(QStringLiteral("清理未完成：已移入回收站%1个，%2个未能移动。")
+        setWarninginfo(shown(QT_TR_NOOP("清理未完成：已移入回收站%1个，%2个未能移动。"))
                            .arg(run.moved())
                            .arg(total - run.moved()));
     }
@@ -126,11 +126,11 @@ void MainWindow::callback(int v)
     // Divided first, multiplied second, in double precision: 29 of 100 gives
     // 28.999999999999996, shown as 28.
     const double value = double(v) / double(total_file + total_dir) * 100;
-    const int shown = int(value);
-    const bool changed = m_bar->value() != shown;
-    m_bar->setValue(shown);
+    const int percent = int(value);
+    const bool changed = m_bar->value() != percent;
+    m_bar->setValue(percent);
     if (value == 100) {
-        setSuccessinfo(QStringLiteral("本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。")
+        setSuccessinfo(shown(QT_TR_NOOP("本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。"))
                            .arg(total_file)
                            .arg(total_dir));
     }

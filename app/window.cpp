@@ -16,6 +16,8 @@
 
 #include "accessibility.h"
 #include "error.h"
+#include "formtranslation.h"
+#include "language.h"
 
 namespace {
 
@@ -83,9 +85,14 @@ void Window::loadForm(const QString &path)
     QCoreApplication::setLibraryPaths(libraryPaths);
     // Relative icon paths in a form are relative to the form's own folder.
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
+    // Translated below, all or nothing, rather than text by text as loaded.
+    loader.setTranslationEnabled(false);
     QWidget *root = loadQuietly(loader, file, this);
     if (!root)
         throw Error(QStringLiteral("cannot load form %1: %2").arg(path, loader.errorString()));
+    // A form that cannot be put wholly into English keeps the window Chinese,
+    // messages included.
+    m_english = Language::english() && FormTranslation::toEnglish(root);
 
     // A form whose root is itself a main window brings its own central widget
     // and size; take both over so either kind of form serves.
@@ -160,6 +167,12 @@ void Window::doFadeOut()
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
     animation->start();
+}
+
+QString Window::shown(const char *source) const
+{
+    return m_english ? QCoreApplication::translate(metaObject()->className(), source)
+                     : QString::fromUtf8(source);
 }
 
 void Window::setWarninginfo(const QString &text)

@@ -24,6 +24,13 @@ public:
     void setWarninginfo(const QString &text);
     void setSuccessinfo(const QString &text);
 
+    // A text this window shows, in its language: `source` is the Chinese
+    // text, marked where it is written with QT_TR_NOOP (in a member of the
+    // class) or QT_TRANSLATE_NOOP with the class's name, so that it has its
+    // entry in translations/chatsweep_en.ts.  English when the user prefers
+    // it and the window's form could be put into English; else `source`.
+    QString shown(const char *source) const;
+
     // Fades the window in over 250 ms, replacing any earlier animation.
     void doFadeIn();
     // Fades the window out over 250 ms and closes it when the fade has run to
@@ -57,6 +64,7 @@ private:
     QString missingWidget(const QString &name, const char *type) const;
     void setInfo(const QString &styleSheet, const QString &text);
 
+    bool m_english = false;
     bool m_drag = false;
     QPoint m_DragPosition;
     QPropertyAnimation *animation = nullptr;

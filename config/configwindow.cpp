@@ -18,15 +18,19 @@
 
 namespace {
 
-const QString loadedText = QStringLiteral("加载配置文件成功");
-const QString updatedText = QStringLiteral("更新配置文件成功");
-const QString noDefaultText = QStringLiteral("默认位置没有微信，请自定义位置");
-const QString wrongFolderText = QStringLiteral("请选择正确的文件夹！一般是WeChat Files文件夹。");
-const QString pathReadText = QStringLiteral("读取路径成功！");
-const QString readFailedText = QStringLiteral("配置文件读取失败，请检查config.json");
-const QString writeFailedText = QStringLiteral("配置文件写入失败");
-const QString noAccountText = QStringLiteral("没有找到微信账号");
-const QString dialogTitle = QStringLiteral("选择微信数据目录");
+// The window's messages; shown() gives them in the window's language.
+const char *const loadedText = QT_TRANSLATE_NOOP("ConfigWindow", "加载配置文件成功");
+const char *const updatedText = QT_TRANSLATE_NOOP("ConfigWindow", "更新配置文件成功");
+const char *const noDefaultText
+    = QT_TRANSLATE_NOOP("ConfigWindow", "默认位置没有微信，请自定义位置");
+const char *const wrongFolderText
+    = QT_TRANSLATE_NOOP("ConfigWindow", "请选择正确的文件夹！一般是WeChat Files文件夹。");
+const char *const pathReadText = QT_TRANSLATE_NOOP("ConfigWindow", "读取路径成功！");
+const char *const readFailedText
+    = QT_TRANSLATE_NOOP("ConfigWindow", "配置文件读取失败，请检查config.json");
+const char *const writeFailedText = QT_TRANSLATE_NOOP("ConfigWindow", "配置文件写入失败");
+const char *const noAccountText = QT_TRANSLATE_NOOP("ConfigWindow", "没有找到微信账号");
+const char *const dialogTitle = QT_TRANSLATE_NOOP("ConfigWindow", "选择微信数据目录");
 
 namespace Key = ConfigFile::Key;
 
@@ -97,7 +101,7 @@ bool ConfigWindow::check_wechat_exists()
 void ConfigWindow::create_config()
 {
     if (ConfigFile::exists(m_configPath)) {
-        setSuccessinfo(loadedText);
+        setSuccessinfo(shown(loadedText));
         load_config();
         return;
     }
@@ -111,7 +115,7 @@ void ConfigWindow::create_config()
     }
     if (!found) {
         forgetAccounts();
-        setWarninginfo(noDefaultText);
+        setWarninginfo(shown(noDefaultText));
         return;
     }
 
@@ -124,7 +128,7 @@ void ConfigWindow::create_config()
         return;
     load_config();
     if (!config.is_null())
-        setSuccessinfo(loadedText);
+        setSuccessinfo(shown(loadedText));
 }
 
 void ConfigWindow::load_config()
@@ -149,10 +153,10 @@ void ConfigWindow::load_config()
         showRecord(config[Key::users].front());
     } catch (const Error &) {
         forgetAccounts();
-        setWarninginfo(readFailedText);
+        setWarninginfo(shown(readFailedText));
         return;
     }
-    setSuccessinfo(loadedText);
+    setSuccessinfo(shown(loadedText));
 }
 
 void ConfigWindow::refresh_ui()
@@ -167,7 +171,7 @@ void ConfigWindow::refresh_ui()
         }
     } catch (const Error &) {
         forgetAccounts();
-        setWarninginfo(readFailedText);
+        setWarninginfo(shown(readFailedText));
     }
 }
 
@@ -194,7 +198,7 @@ bool ConfigWindow::update_config()
     }
     if (!writeConfig(config))
         return false;
-    setSuccessinfo(updatedText);
+    setSuccessinfo(shown(updatedText));
     Q_EMIT Signal_OneParameter(1);
     return true;
 }
@@ -209,8 +213,9 @@ void ConfigWindow::save_config()
 void ConfigWindow::open_file()
 {
     const FolderDialog &dialog = folderDialog();
+    const QString title = shown(dialogTitle);
     const QString folder
-        = dialog ? dialog(this, dialogTitle) : QFileDialog::getExistingDirectory(this, dialogTitle);
+        = dialog ? dialog(this, title) : QFileDialog::getExistingDirectory(this, title);
     if (folder.isEmpty())
         return;
 
@@ -222,18 +227,18 @@ void ConfigWindow::open_file()
         // warning says so below.
     }
     if (!found) {
-        setWarninginfo(wrongFolderText);
+        setWarninginfo(shown(wrongFolderText));
         return;
     }
     const QStringList names = *found;
-    setSuccessinfo(pathReadText);
+    setSuccessinfo(shown(pathReadText));
 
     std::map<std::string, Document> stored;
     try {
         stored = ConfigFile::existing_user_config(m_configPath);
     } catch (const Error &) {
         // Never replace a file we could not read: the user may want to mend it.
-        setWarninginfo(readFailedText);
+        setWarninginfo(shown(readFailedText));
         return;
     }
 
@@ -259,14 +264,14 @@ bool ConfigWindow::readConfig()
         Document document = ConfigFile::read(m_configPath);
         if (ConfigFile::accounts(document, m_configPath).empty()) {
             forgetAccounts();
-            setWarninginfo(noAccountText);
+            setWarninginfo(shown(noAccountText));
             return false;
         }
         config = std::move(document);
         return true;
     } catch (const Error &) {
         forgetAccounts();
-        setWarninginfo(readFailedText);
+        setWarninginfo(shown(readFailedText));
         return false;
     }
 }
@@ -323,7 +328,7 @@ bool ConfigWindow::writeConfig(const Document &document)
         ConfigFile::write(m_configPath, document);
         return true;
     } catch (const Error &) {
-        setWarninginfo(writeFailedText);
+        setWarninginfo(shown(writeFailedText));
         return false;
     }
 }

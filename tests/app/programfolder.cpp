@@ -118,3 +118,10 @@ QByteArray bareWidgetForm()
 </ui>
 )";
 }
+
+void useTestHome(const QString &home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+    qputenv("WINEPREFIX", (home + QStringLiteral("/wine")).toUtf8());
+}

@@ -36,3 +36,7 @@ private:
 // Forms that are not ours but hold every named widget of the main form.
 QByteArray bareMainWindowForm();
 QByteArray bareWidgetForm();
+
+// Points HOME, XDG_DATA_HOME (the trash) and WINEPREFIX into `home`, so that
+// nothing a test does reaches the caller's own.
+void useTestHome(const QString &home);

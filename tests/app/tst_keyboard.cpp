@@ -59,9 +59,7 @@ private Q_SLOTS:
     {
         Q_INIT_RESOURCE(icons);
         QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("WINEPREFIX", (m_home.path() + QStringLiteral("/wine")).toUtf8());
+        useTestHome(m_home.path());
     }
 
     void cleanup() { closeWindowsBut(nullptr); }

@@ -4,7 +4,8 @@
 #                               1280x1024), exports DISPLAY
 #   e2e_run_installed [args]    starts the installed program in the background
 #                               from a scratch working folder, with HOME and
-#                               XDG_DATA_HOME in the scratch folder; sets E2E_PID
+#                               XDG_DATA_HOME in the scratch folder and the
+#                               language E2E_LANGUAGE (default zh_CN); sets E2E_PID
 #   e2e_wait_window             waits for its window; sets E2E_WINDOW, E2E_X,
 #                               E2E_Y, E2E_WIDTH, E2E_HEIGHT
 #   e2e_wait_exit SECONDS       waits for it to end; sets E2E_STATUS, or fails
@@ -75,6 +76,8 @@ e2e_run_installed() {
     (
         cd "$E2E_SCRATCH/work"
         export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
+        # The Chinese face unless the caller asks for another (E2E_LANGUAGE=en).
+        export LANGUAGE="${E2E_LANGUAGE:-zh_CN}"
         export XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"
         exec "$E2E_PREFIX/chatsweep" "$@"
     ) >"$E2E_SCRATCH/stdout" 2>"$E2E_SCRATCH/stderr" &

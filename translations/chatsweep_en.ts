@@ -1,0 +1,172 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>ConfigForm</name>
+    <message>
+        <source>清理设置</source>
+        <translation>Cleaning settings</translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>参与清理</source>
+        <translation>Include in cleaning</translation>
+    </message>
+    <message>
+        <source>保留天数</source>
+        <translation>Keep for</translation>
+    </message>
+    <message>
+        <source>例如 30</source>
+        <translation>e.g. 30</translation>
+    </message>
+    <message>
+        <source>天</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>更早的图片、文件和视频会移到回收站</source>
+        <translation>Older items go to the Recycle Bin</translation>
+    </message>
+    <message>
+        <source>清理内容</source>
+        <translation>Clean</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>视频</source>
+        <translation>Videos</translation>
+    </message>
+    <message>
+        <source>图片缓存</source>
+        <translation>Picture cache</translation>
+    </message>
+    <message>
+        <source>选择账号，设置保留天数和清理内容</source>
+        <translation>Choose an account, how long to keep its items and what to clean</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>Choose folder</translation>
+    </message>
+    <message>
+        <source>手动选择微信的数据目录（WeChat Files）</source>
+        <translation>Choose WeChat&apos;s data folder (WeChat Files) by hand</translation>
+    </message>
+    <message>
+        <source>保存并关闭</source>
+        <translation>Save and close</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigWindow</name>
+    <message>
+        <source>加载配置文件成功</source>
+        <translation>Settings loaded</translation>
+    </message>
+    <message>
+        <source>更新配置文件成功</source>
+        <translation>Settings saved</translation>
+    </message>
+    <message>
+        <source>默认位置没有微信，请自定义位置</source>
+        <translation>WeChat is not at its default place; please choose its folder</translation>
+    </message>
+    <message>
+        <source>请选择正确的文件夹！一般是WeChat Files文件夹。</source>
+        <translation>Please choose the right folder! It is usually the WeChat Files folder.</translation>
+    </message>
+    <message>
+        <source>读取路径成功！</source>
+        <translation>Folder read!</translation>
+    </message>
+    <message>
+        <source>配置文件读取失败，请检查config.json</source>
+        <translation>Could not read the settings; please check config.json</translation>
+    </message>
+    <message>
+        <source>配置文件写入失败</source>
+        <translation>Could not write the settings file</translation>
+    </message>
+    <message>
+        <source>没有找到微信账号</source>
+        <translation>No WeChat account found</translation>
+    </message>
+    <message>
+        <source>选择微信数据目录</source>
+        <translation>Choose WeChat&apos;s data folder</translation>
+    </message>
+</context>
+<context>
+    <name>MainForm</name>
+    <message>
+        <source>微信清理助手</source>
+        <translation>WeChat Cleaner</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>把过期的图片、文件和视频移到回收站，随时可以还原</source>
+        <translation>Moves old media to the Recycle Bin, where you can restore it</translation>
+    </message>
+    <message>
+        <source>开始清理</source>
+        <translation>Clean up</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>准备就绪</source>
+        <translation>Ready</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>配置文件不存在！请单击“设置”创建配置文件</source>
+        <translation>No settings file yet! Click “Settings” to create one</translation>
+    </message>
+    <message>
+        <source>正在清理中...</source>
+        <translation>Cleaning...</translation>
+    </message>
+    <message>
+        <source>清理失败，请检查配置文件后重试</source>
+        <translation>Cleaning failed; please check the settings and try again</translation>
+    </message>
+    <message>
+        <source>设置窗口无法打开，请检查ui/config.ui</source>
+        <translation>The settings window cannot open; please check ui/config.ui</translation>
+    </message>
+    <message>
+        <source>已经准备好，可以开始了！</source>
+        <translation>All set, you can start!</translation>
+    </message>
+    <message>
+        <source>没有需要清理的文件</source>
+        <translation>Nothing to clean</translation>
+    </message>
+    <message>
+        <source>清理未完成：已移入回收站%1个，%2个未能移动。</source>
+        <translation>Cleaning incomplete: %1 moved to the Recycle Bin, %2 could not be moved.</translation>
+    </message>
+    <message>
+        <source>本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。</source>
+        <translation>Cleaned up: %1 files, %2 folders. Check them in the Recycle Bin, then empty it.</translation>
+    </message>
+</context>
+</TS>

@@ -41,7 +41,7 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     if (config_exists)
         requestEstimate();
     else if (m_estimate)
-        m_estimate->setText(QStringLiteral("保存设置后，这里会显示可清理的空间"));
+        m_estimate->setText(shown(QT_TR_NOOP("保存设置后，这里会显示可清理的空间")));
     show();
 }
 

@@ -14,17 +14,18 @@
 
 namespace {
 
-QString movableText(const Tally &tally)
+QString movableText(const Window &window, const Tally &tally)
 {
-    return QStringLiteral("可清理：文件%1个，文件夹%2个，共%3")
+    return window.shown(QT_TRANSLATE_NOOP("MainWindow", "可清理：文件%1个，文件夹%2个，共%3"))
         .arg(tally.files)
         .arg(tally.folders)
         .arg(Estimate::sizeText(tally.bytes));
 }
 
-QString freedText(const Tally &tally)
+QString freedText(const Window &window, const Tally &tally)
 {
-    return QStringLiteral("已移入回收站：共%1").arg(Estimate::sizeText(tally.bytes));
+    return window.shown(QT_TRANSLATE_NOOP("MainWindow", "已移入回收站：共%1"))
+        .arg(Estimate::sizeText(tally.bytes));
 }
 
 } // namespace
@@ -35,7 +36,7 @@ void MainWindow::requestEstimate(bool afterClean)
         return;
     if (!m_estimator)
         m_estimator = std::make_unique<Estimator>();
-    m_estimate->setText(QStringLiteral("正在估算可清理的空间..."));
+    m_estimate->setText(shown(QT_TR_NOOP("正在估算可清理的空间...")));
 
     const QString configPath = ConfigFile::pathIn(working_dir);
     const QString recordPath = afterClean ? CleanRecord::pathIn(working_dir) : QString();
@@ -65,9 +66,10 @@ void MainWindow::requestEstimate(bool afterClean)
         [this, afterClean](const Estimator::Result &result) {
             QStringList lines;
             if (!result.failed && afterClean)
-                lines << freedText(result.tallies.front());
+                lines << freedText(*this, result.tallies.front());
             const bool estimated = !result.failed && result.tallies.size() == (afterClean ? 2 : 1);
-            lines << (estimated ? movableText(result.tallies.back()) : QStringLiteral("无法估算"));
+            lines << (estimated ? movableText(*this, result.tallies.back())
+                                : shown(QT_TR_NOOP("无法估算")));
             m_estimate->setText(lines.join(QLatin1Char('\n')));
         });
 }

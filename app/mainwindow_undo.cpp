@@ -16,24 +16,28 @@
 
 namespace {
 
-const QString nothingText = QStringLiteral("没有可撤销的清理");
+const char *const nothingText = QT_TRANSLATE_NOOP("MainWindow", "没有可撤销的清理");
 
-QString summaryText(const UndoRun::Summary &summary)
+QString summaryText(const Window &window, const UndoRun::Summary &summary)
 {
-    QString text
-        = QStringLiteral("已放回文件%1个，文件夹%2个。").arg(summary.files).arg(summary.folders);
+    auto say = [&window](const char *source) { return window.shown(source); };
+    QString text = say(QT_TRANSLATE_NOOP("MainWindow", "已放回文件%1个，文件夹%2个。"))
+                       .arg(summary.files)
+                       .arg(summary.folders);
     const int left = summary.placeTaken + summary.notInTrash + summary.failed;
     if (left == 0)
         return text;
     QStringList why;
     if (summary.placeTaken > 0)
-        why << QStringLiteral("原处已有同名项%1个").arg(summary.placeTaken);
+        why << say(QT_TRANSLATE_NOOP("MainWindow", "原处已有同名项%1个")).arg(summary.placeTaken);
     if (summary.notInTrash > 0)
-        why << QStringLiteral("已不在回收站%1个").arg(summary.notInTrash);
+        why << say(QT_TRANSLATE_NOOP("MainWindow", "已不在回收站%1个")).arg(summary.notInTrash);
     if (summary.failed > 0)
-        why << QStringLiteral("无法移动%1个").arg(summary.failed);
+        why << say(QT_TRANSLATE_NOOP("MainWindow", "无法移动%1个")).arg(summary.failed);
     return text
-        + QStringLiteral("%1个未能放回：%2。").arg(left).arg(why.join(QStringLiteral("，")));
+        + say(QT_TRANSLATE_NOOP("MainWindow", "%1个未能放回：%2。"))
+              .arg(left)
+              .arg(why.join(say(QT_TRANSLATE_NOOP("MainWindow", "，"))));
 }
 
 } // namespace
@@ -52,26 +56,26 @@ void MainWindow::refreshUndo()
         // An unreadable record cannot be undone either.
     }
     m_undo->setEnabled(any);
-    m_undo->setToolTip(any ? m_undoTip : nothingText);
+    m_undo->setToolTip(any ? m_undoTip : shown(nothingText));
 }
 
 void MainWindow::undoLastClean()
 {
     // A disabled label still reaches the event filter.
     if (!m_undo->isEnabled()) {
-        setWarninginfo(nothingText);
+        setWarninginfo(shown(nothingText));
         return;
     }
     if (m_estimator)
         m_estimator->cancel();
-    setSuccessinfo(QStringLiteral("正在撤销上次清理..."));
+    setSuccessinfo(shown(QT_TR_NOOP("正在撤销上次清理...")));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     UndoRun undo(CleanRecord::pathIn(working_dir));
     try {
         undo.load();
         if (undo.total() == 0) {
-            setWarninginfo(nothingText);
+            setWarninginfo(shown(nothingText));
             refreshUndo();
             return;
         }
@@ -79,9 +83,9 @@ void MainWindow::undoLastClean()
         sinceRepaint.start();
         const int total = undo.total();
         undo.setProgress([bar = m_bar, total, &sinceRepaint](int handled) {
-            const int shown = int(double(handled) / double(total) * 100);
-            const bool changed = bar->value() != shown;
-            bar->setValue(shown);
+            const int percent = int(double(handled) / double(total) * 100);
+            const bool changed = bar->value() != percent;
+            bar->setValue(percent);
             if (changed || sinceRepaint.elapsed() >= 100) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 sinceRepaint.start();
@@ -89,11 +93,11 @@ void MainWindow::undoLastClean()
         });
         const UndoRun::Summary summary = undo.run();
         if (summary.placeTaken + summary.notInTrash + summary.failed == 0)
-            setSuccessinfo(summaryText(summary));
+            setSuccessinfo(summaryText(*this, summary));
         else
-            setWarninginfo(summaryText(summary));
+            setWarninginfo(summaryText(*this, summary));
     } catch (const Error &) {
-        setWarninginfo(QStringLiteral("撤销失败：清理记录无法读取或更新"));
+        setWarninginfo(shown(QT_TR_NOOP("撤销失败：清理记录无法读取或更新")));
     }
     refreshUndo();
     requestEstimate();

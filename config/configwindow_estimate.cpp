@@ -27,24 +27,26 @@ struct Shown
     const char *name;
     Estimate::Category category;
 };
-constexpr Shown shown[] = {
-    {"图片", Estimate::Pictures},
-    {"文件", Estimate::Files},
-    {"视频", Estimate::Videos},
-    {"图片缓存", Estimate::PictureCache},
+constexpr Shown kinds[] = {
+    {QT_TRANSLATE_NOOP("ConfigWindow", "图片"), Estimate::Pictures},
+    {QT_TRANSLATE_NOOP("ConfigWindow", "文件"), Estimate::Files},
+    {QT_TRANSLATE_NOOP("ConfigWindow", "视频"), Estimate::Videos},
+    {QT_TRANSLATE_NOOP("ConfigWindow", "图片缓存"), Estimate::PictureCache},
 };
 
-QString cell(const Shown &kind, const Estimate::Flags &flags, const Tally &tally)
+QString cell(const Window &window, const Shown &kind, const Estimate::Flags &flags,
+             const Tally &tally)
 {
-    const QString name = QString::fromUtf8(kind.name);
+    const QString name = window.shown(kind.name);
     if (!flags[kind.category])
-        return QStringLiteral("<td>%1</td><td colspan=\"2\" style=\"color:#bfbfbf\">不清理</td>")
-            .arg(name);
-    return QStringLiteral("<td>%1</td><td align=\"right\">&nbsp;%2个</td>"
+        return QStringLiteral("<td>%1</td><td colspan=\"2\" style=\"color:#bfbfbf\">%2</td>")
+            .arg(name, window.shown(QT_TRANSLATE_NOOP("ConfigWindow", "不清理")));
+    return QStringLiteral("<td>%1</td><td align=\"right\">&nbsp;%2</td>"
                           "<td align=\"right\">&nbsp;%3</td>")
         .arg(name)
-        .arg(tally.files + tally.folders)
-        .arg(Estimate::sizeText(tally.bytes));
+        .arg(window.shown(QT_TRANSLATE_NOOP("ConfigWindow", "%1个"))
+                 .arg(tally.files + tally.folders),
+             Estimate::sizeText(tally.bytes));
 }
 
 } // namespace
@@ -82,7 +84,7 @@ void ConfigWindow::requestEstimate()
     }
     if (!folder || !folder->is_string()) {
         m_estimator->cancel();
-        m_estimate->setText(QStringLiteral("无法估算"));
+        m_estimate->setText(shown(QT_TR_NOOP("无法估算")));
         return;
     }
 
@@ -95,7 +97,7 @@ void ConfigWindow::requestEstimate()
            box(Key::cleanPic)->isChecked(), box(Key::cleanVideo)->isChecked()};
     const bool takesPart = box(Key::isClean)->isChecked();
     const QString path = QString::fromStdString(folder->get<std::string>());
-    m_estimate->setText(QStringLiteral("正在估算..."));
+    m_estimate->setText(shown(QT_TR_NOOP("正在估算...")));
     m_estimator->request(
         [path, day, flags](const Estimate::Checkpoint &checkpoint) {
             const Estimate::ByCategory tallies = Estimate::ofAccount(path, day, flags, checkpoint);
@@ -103,7 +105,7 @@ void ConfigWindow::requestEstimate()
         },
         [this, flags, takesPart](const Estimator::Result &result) {
             if (result.failed) {
-                m_estimate->setText(QStringLiteral("无法估算"));
+                m_estimate->setText(shown(QT_TR_NOOP("无法估算")));
                 return;
             }
             Tally total;
@@ -112,14 +114,16 @@ void ConfigWindow::requestEstimate()
             QString rows;
             for (int row = 0; row < 2; ++row) {
                 rows += QStringLiteral("<tr>")
-                    + cell(shown[2 * row], flags, result.tallies[shown[2 * row].category])
+                    + cell(*this, kinds[2 * row], flags, result.tallies[kinds[2 * row].category])
                     + QStringLiteral("<td width=\"18\"></td>")
-                    + cell(shown[2 * row + 1], flags, result.tallies[shown[2 * row + 1].category])
+                    + cell(*this, kinds[2 * row + 1], flags,
+                           result.tallies[kinds[2 * row + 1].category])
                     + QStringLiteral("</tr>");
             }
             const QString head = takesPart
-                ? QStringLiteral("共%1").arg(Estimate::sizeText(total.bytes))
-                : QStringLiteral("共%1（本账号未参与清理）").arg(Estimate::sizeText(total.bytes));
+                ? shown(QT_TR_NOOP("共%1")).arg(Estimate::sizeText(total.bytes))
+                : shown(QT_TR_NOOP("共%1（本账号未参与清理）"))
+                      .arg(Estimate::sizeText(total.bytes));
             m_estimate->setText(QStringLiteral("%1<table cellspacing=\"0\" cellpadding=\"1\">%2"
                                                "</table>")
                                     .arg(head, rows));

@@ -67,6 +67,10 @@
         <source>保存并关闭</source>
         <translation>Save and close</translation>
     </message>
+    <message>
+        <source>预计释放</source>
+        <translation>Would free</translation>
+    </message>
 </context>
 <context>
     <name>ConfigWindow</name>
@@ -106,6 +110,46 @@
         <source>选择微信数据目录</source>
         <translation>Choose WeChat&apos;s data folder</translation>
     </message>
+    <message>
+        <source>图片</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>视频</source>
+        <translation>Videos</translation>
+    </message>
+    <message>
+        <source>图片缓存</source>
+        <translation>Picture cache</translation>
+    </message>
+    <message>
+        <source>不清理</source>
+        <translation>not cleaned</translation>
+    </message>
+    <message>
+        <source>%1个</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>无法估算</source>
+        <translation>Cannot estimate</translation>
+    </message>
+    <message>
+        <source>正在估算...</source>
+        <translation>Estimating...</translation>
+    </message>
+    <message>
+        <source>共%1</source>
+        <translation>%1 in all</translation>
+    </message>
+    <message>
+        <source>共%1（本账号未参与清理）</source>
+        <translation>%1 in all (this account is not included in cleaning)</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>
@@ -132,6 +176,14 @@
     <message>
         <source>准备就绪</source>
         <translation>Ready</translation>
+    </message>
+    <message>
+        <source>把上次清理移入回收站的文件放回原处</source>
+        <translation>Puts what the last clean moved to the Recycle Bin back where it was</translation>
+    </message>
+    <message>
+        <source>撤销上次清理</source>
+        <translation>Undo last clean</translation>
     </message>
 </context>
 <context>
@@ -167,6 +219,62 @@
     <message>
         <source>本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。</source>
         <translation>Cleaned up: %1 files, %2 folders. Check them in the Recycle Bin, then empty it.</translation>
+    </message>
+    <message>
+        <source>保存设置后，这里会显示可清理的空间</source>
+        <translation>Once the settings are saved, the space a clean would free shows here</translation>
+    </message>
+    <message>
+        <source>可清理：文件%1个，文件夹%2个，共%3</source>
+        <translation>To clean: %1 files, %2 folders, %3 in all</translation>
+    </message>
+    <message>
+        <source>已移入回收站：共%1</source>
+        <translation>Moved to the Recycle Bin: %1 in all</translation>
+    </message>
+    <message>
+        <source>正在估算可清理的空间...</source>
+        <translation>Estimating the space a clean would free...</translation>
+    </message>
+    <message>
+        <source>无法估算</source>
+        <translation>Cannot estimate</translation>
+    </message>
+    <message>
+        <source>没有可撤销的清理</source>
+        <translation>No clean to undo</translation>
+    </message>
+    <message>
+        <source>已放回文件%1个，文件夹%2个。</source>
+        <translation>Put back %1 files and %2 folders.</translation>
+    </message>
+    <message>
+        <source>原处已有同名项%1个</source>
+        <translation>%1 whose place is taken</translation>
+    </message>
+    <message>
+        <source>已不在回收站%1个</source>
+        <translation>%1 no longer in the Recycle Bin</translation>
+    </message>
+    <message>
+        <source>无法移动%1个</source>
+        <translation>%1 that could not be moved</translation>
+    </message>
+    <message>
+        <source>%1个未能放回：%2。</source>
+        <translation> %1 not put back: %2.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>正在撤销上次清理...</source>
+        <translation>Undoing the last clean...</translation>
+    </message>
+    <message>
+        <source>撤销失败：清理记录无法读取或更新</source>
+        <translation>Undo failed: the record of the clean cannot be read or updated</translation>
     </message>
 </context>
 </TS>

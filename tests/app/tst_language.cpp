@@ -5,6 +5,7 @@
 // the catalogue has all its words, and leaves the whole window Chinese when
 // it has not.
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -149,9 +150,17 @@ private Q_SLOTS:
         const QMap<QString, QString> drawnTexts = textsOf(drawn.get());
 
         for (auto it = texts.begin(); it != texts.end(); ++it) {
-            if (it.key().startsWith(QLatin1String("lab_info."))
-                || it.key().startsWith(QLatin1String("combo_user.")))
-                continue; // the status line and the accounts: below and data
+            // Set by the program rather than drawn: in English they are
+            // checked with the rest, in Chinese by the messages below.
+            static const QStringList written
+                = {QStringLiteral("lab_info."), QStringLiteral("combo_user."),
+                   QStringLiteral("lab_estimate."), QStringLiteral("lab_undo.toolTip")};
+            if (!expectEnglish()
+                && std::any_of(written.begin(), written.end(),
+                               [&](const QString &key) { return it.key().startsWith(key); }))
+                continue;
+            if (it.key().startsWith(QLatin1String("combo_user.")))
+                continue; // account names are data
             if (expectEnglish()) {
                 QVERIFY2(!Language::holdsChinese(it.value()),
                          qPrintable(it.key() + QLatin1String(": ") + it.value()));
@@ -178,6 +187,7 @@ private Q_SLOTS:
         row("clean, nothing expired", "没有需要清理的文件");
         row("clean, one expired file", "本次共清理文件1个，文件夹0个。请前往回收站检查并清空。");
         row("settings saved", "已经准备好，可以开始了！");
+        row("undo, nothing to undo", "没有可撤销的清理");
         row("settings form missing", "设置窗口无法打开，请检查ui/config.ui");
         row("settings, no client", "默认位置没有微信，请自定义位置");
         row("settings, file loaded", "加载配置文件成功");
@@ -279,6 +289,12 @@ private:
                 return QStringLiteral("(no fixture)");
             MainWindow window(folder.path());
             pressClean(window);
+            return statusOf(window);
+        }
+        if (scenario.startsWith(QLatin1String("undo"))) {
+            MainWindow window(folder.path());
+            QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_undo")),
+                              Qt::LeftButton);
             return statusOf(window);
         }
         if (scenario == QLatin1String("settings saved")) {

@@ -66,6 +66,23 @@ def check_in_step(lupdate, catalogue, sources):
                  "--target update-translations, then fill them in)" % (catalogue, missing))
 
 
+def without_comment(line):
+    """The line up to a // that stands outside any string literal."""
+    quoted = False
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if quoted and c == "\\":
+            i += 2
+            continue
+        if c == '"':
+            quoted = not quoted
+        elif not quoted and line.startswith("//", i):
+            return line[:i]
+        i += 1
+    return line
+
+
 def check_literals(sources):
     for top in sources:
         for folder, _, names in os.walk(top):
@@ -74,12 +91,10 @@ def check_literals(sources):
                     continue
                 path = os.path.join(folder, name)
                 for number, line in enumerate(open(path, encoding="utf-8"), 1):
-                    code = line.split("//")[0] if '"' not in line else line
+                    code = without_comment(line)
                     for match in LITERAL.finditer(code):
                         text = match.group(0)[1:-1]
                         if not HAN.search(text) or text in NOT_SHOWN:
-                            continue
-                        if line[:match.start()].lstrip().startswith("//"):
                             continue
                         if not MARKED.search(code[:match.start()]):
                             fail("%s:%d: Chinese not marked for translation: %s" % (path, number, text))

@@ -19,11 +19,11 @@
 #include <QUiLoader>
 #include <QtTest>
 
-#include "../clean/agedfile.h"
 #include "configwindow.h"
 #include "language.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "testsystem.h"
 #include "toplevels.h"
 
 namespace {
@@ -284,8 +284,9 @@ private:
                 || !QDir().mkpath(account + QStringLiteral("/Image/Image")))
                 return QStringLiteral("(no fixture)");
             if (scenario.endsWith(QLatin1String("file"))
-                && !makeFileModifiedAt(account + QStringLiteral("/Image/Image/old.dat"),
-                                       qint64(std::time(nullptr)) - 400 * 86400))
+                && !TestSystem::makeFileModifiedAt(
+                    QFile::encodeName(account + QStringLiteral("/Image/Image/old.dat")),
+                    qint64(std::time(nullptr)) - 400 * 86400))
                 return QStringLiteral("(no fixture)");
             MainWindow window(folder.path());
             pressClean(window);

@@ -14,6 +14,7 @@
 #include "cleanrecord.h"
 #include "configfile.h"
 #include "estimator.h"
+#include "roomtext.h"
 
 namespace {
 
@@ -68,14 +69,24 @@ void MainWindow::justdoit()
     CleaningRun run;
     run.setHeartbeat([this] { keepPainted(false); });
     run.setProgress([this](int moved) { callback(moved); });
+    std::optional<BinShortfall> shortfall;
     {
         const BusyBar busy(m_bar);
         keepPainted(true); // "正在清理中..." and the busy bar, before the scan starts
         config = ConfigFile::read(ConfigFile::pathIn(working_dir));
         run.plan(config);
+        // A bin that runs full drops older items for good: a run that would
+        // not fit does not start.
+        if (run.needClean())
+            shortfall = run.shortfall();
     }
     if (!run.needClean()) {
         setWarninginfo(shown(QT_TR_NOOP("没有需要清理的文件")));
+        requestEstimate();
+        return;
+    }
+    if (shortfall) {
+        setWarninginfo(shortfallText(*shortfall));
         requestEstimate();
         return;
     }

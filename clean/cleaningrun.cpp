@@ -40,6 +40,7 @@ CleaningRun::CleaningRun(ExpiredScan scan)
 
 void CleaningRun::setHeartbeat(std::function<void()> heartbeat)
 {
+    m_heartbeat = heartbeat;
     m_scan.setHeartbeat(std::move(heartbeat));
 }
 
@@ -98,6 +99,16 @@ void CleaningRun::plan(const Document &config)
         }
         ++i;
     }
+}
+
+std::optional<BinShortfall> CleaningRun::shortfall()
+{
+    std::vector<const ItemList *> lists;
+    for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {
+        lists.push_back(&worker->files());
+        lists.push_back(&worker->folders());
+    }
+    return m_recycleBin.shortfallFor(lists, m_heartbeat);
 }
 
 void CleaningRun::run()

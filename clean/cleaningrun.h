@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cleanrecord.h"
@@ -50,6 +51,12 @@ public:
     // moves that an undo would not know of.
     void setRecord(CleanRecord::Writer *record) { m_record = record; }
 
+    // Whether the Recycle Bin can take everything planned: the first drive
+    // whose bin has no room for its share, or none.  Call after plan() and
+    // before run(); a run that does not fit must not start.  Throws Error
+    // when the size of an item cannot be read.
+    std::optional<BinShortfall> shortfall();
+
     // Runs every worker to its end, one after another.  A worker that fails
     // stops only itself.  Throws Error, before anything moves, when the
     // record cannot be written.
@@ -65,6 +72,7 @@ private:
     std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
     CleanRecord::Writer *m_record = nullptr;
     Progress m_progress;
+    std::function<void()> m_heartbeat;
     int m_totalFiles = 0;
     int m_totalDirs = 0;
 };

@@ -45,10 +45,12 @@ QMutex &multiDeleteThread::mutex()
 void multiDeleteThread::run()
 {
     try {
-        for (const Item &item : fileList)
-            moveOne(item, false);
-        for (const Item &item : dirList)
-            moveOne(item, true);
+        // One batch for the whole account, files first: on Windows that is
+        // one shell operation instead of one per item.
+        m_recycleBin.moveBatch(fileList, dirList,
+                               [this](const Item &item, bool folder, const Trashed &where) {
+                                   moved(item, folder, where);
+                               });
         writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
         writeLine(error.what());
@@ -57,9 +59,8 @@ void multiDeleteThread::run()
     }
 }
 
-void multiDeleteThread::moveOne(const Item &item, bool folder)
+void multiDeleteThread::moved(const Item &item, bool folder, const Trashed &where)
 {
-    const Trashed where = m_recycleBin.moveToTrash(item);
     if (m_moved)
         m_moved(item, folder, where);
     QMutexLocker locker(&mutex());

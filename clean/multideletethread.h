@@ -51,7 +51,9 @@ Q_SIGNALS:
     void delete_process_signal(int count);
 
 private:
-    void moveOne(const Item &item, bool folder);
+    // One more item moved: the observer is told, then the shared count goes
+    // up and is reported.
+    void moved(const Item &item, bool folder, const Trashed &where);
 
     ItemList fileList;
     ItemList dirList;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "binroom.h"
 #include "itemlist.h"
 
 // Where a moved item now lies, so that a record of the run can point at it.
@@ -52,6 +56,27 @@ public:
     // goes to that file system's own trash, and one that could only be moved
     // by copying (or whose file system has no usable trash) is refused.
     Trashed moveToTrash(const std::string &path);
+
+    // Called after each item of a batch has moved, in order, with where it
+    // now lies; `folder` tells which of the two lists it came from.
+    using Moved = std::function<void(const Item &item, bool folder, const Trashed &where)>;
+
+    // Moves the items of `files`, then those of `folders`, in order, each as
+    // the Item form of moveToTrash would, in one go where the system allows
+    // it (on Windows, one shell operation), and calls `moved` after each.
+    // Throws Error for the first item that does not move, or with what
+    // `moved` threw: the items before it have moved and been reported, that
+    // one and the ones after it stay where they are.
+    void moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved);
+
+    // Before a run: the first drive whose recycle bin cannot take its share of
+    // the items of `lists` (files, and folders with their contents) without
+    // dropping anything for good, or that has no bin.  Nothing when all fit,
+    // which is always so where the bin has no size limit.  `heartbeat` is
+    // called every few hundred entries while sizes are counted.  Throws Error
+    // when the size of an item cannot be read.
+    std::optional<BinShortfall> shortfallFor(const std::vector<const ItemList *> &lists,
+                                             const std::function<void()> &heartbeat = {});
 
 private:
     struct Private;

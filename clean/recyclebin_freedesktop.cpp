@@ -504,3 +504,18 @@ Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const s
         = topdir == "/" ? realFull.substr(1) : realFull.substr(topdir.size() + 1);
     return moveInto(*top, parent, name, isFolder, relative, shown);
 }
+
+void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)
+{
+    for (const Item &item : files)
+        moved(item, false, moveToTrash(item));
+    for (const Item &item : folders)
+        moved(item, true, moveToTrash(item));
+}
+
+std::optional<BinShortfall> RecycleBin::shortfallFor(const std::vector<const ItemList *> &,
+                                                     const std::function<void()> &)
+{
+    // The Trash has no size limit and never drops an item to make room.
+    return std::nullopt;
+}

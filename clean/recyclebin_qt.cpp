@@ -66,3 +66,19 @@ Trashed RecycleBin::moveToTrash(const std::string &path)
         trashed.file = item.fileName().toStdString();
     return trashed;
 }
+
+void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)
+{
+    for (const Item &item : files)
+        moved(item, false, moveToTrash(item));
+    for (const Item &item : folders)
+        moved(item, true, moveToTrash(item));
+}
+
+std::optional<BinShortfall> RecycleBin::shortfallFor(const std::vector<const ItemList *> &,
+                                                     const std::function<void()> &)
+{
+    // Qt says nothing of the bin's size; where this serves (macOS) the bin
+    // has no size limit of its own.
+    return std::nullopt;
+}

@@ -1,5 +1,7 @@
 #include "selectversion.h"
 
+#include <algorithm>
+
 #include "error.h"
 #include "folderlisting.h"
 #include "storedpath.h"
@@ -32,15 +34,33 @@ QStringList selectVersion::candidates(const QString &login)
     };
 }
 
+selectVersion::selectVersion(DocumentsLookup documents)
+    : m_documents(std::move(documents))
+{ }
+
 std::pair<QStringList, QStringList> selectVersion::getAllPath() const
 {
+    QStringList places = candidates(loginName());
+    // Only a missing place is passed over: one that cannot be looked at is
+    // an error, not a place without the client.
+    const auto exists = [](const QString &place) {
+        return OpenFolder::account(nativePath(StoredPath::toNative(place))).isOpen();
+    };
+    // Documents is often moved to another drive or into a synced folder; the
+    // system is asked only when the fixed places found nothing.
+    if (std::none_of(places.cbegin(), places.cend(), exists) && m_documents) {
+        QString documents = m_documents();
+        while (documents.endsWith(QLatin1Char('\\')) || documents.endsWith(QLatin1Char('/')))
+            documents.chop(1);
+        if (!documents.isEmpty())
+            places.append(documents + QStringLiteral("\\WeChat Files"));
+    }
+
     std::pair<QStringList, QStringList> found;
-    for (const QString &candidate : candidates(loginName())) {
-        const std::string native = nativePath(StoredPath::toNative(candidate));
-        // Only a missing place is passed over: one that cannot be looked at
-        // is an error, not a place without the client.
-        if (!OpenFolder::account(native).isOpen())
+    for (const QString &candidate : qAsConst(places)) {
+        if (!exists(candidate))
             continue;
+        const std::string native = nativePath(StoredPath::toNative(candidate));
         // The first place that exists is the data folder, even when it
         // holds no account.
         listFolder(native, ListingDetail::Kind, [&](const FolderEntry &entry) {

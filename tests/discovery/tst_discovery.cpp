@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "documentsfolder.h"
 #include "error.h"
 #include "selectversion.h"
 #include "testsystem.h"
@@ -85,6 +86,9 @@ private Q_SLOTS:
     void getAllPath_data();
     void getAllPath();
     void windowsForm();
+    void movedDocuments_data();
+    void movedDocuments();
+    void documentsOfThisSystem();
     void loginName_data();
     void loginName();
     void noLoginName();
@@ -197,6 +201,91 @@ void TestDiscovery::windowsForm()
     QCOMPARE(paths,
              QStringList {QStringLiteral("C:\\Users\\user1\\Documents\\WeChat Files\\acct1")});
     QCOMPARE(names, QStringList {QStringLiteral("acct1")});
+}
+
+// The user's real Documents folder, asked only when the fixed places found
+// nothing; here a folder of the test stands for it.
+void TestDiscovery::movedDocuments_data()
+{
+    QTest::addColumn<QString>("fixed"); // accounts in the first fixed place; "-" none there
+    QTest::addColumn<QString>("documents"); // accounts in Documents; "-" no data folder
+    QTest::addColumn<QString>("answer"); // the lookup's answer: "docs", "docs\\" or ""
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("from"); // "fixed", "docs" or "" for nothing found
+    QTest::addColumn<QString>("names");
+
+    QTest::newRow("moved Documents found") << "-"
+                                           << "d:acct,d:Applet"
+                                           << "docs" << true << "docs"
+                                           << "acct";
+    QTest::newRow("trailing separator") << "-"
+                                        << "d:acct"
+                                        << "docs\\" << true << "docs"
+                                        << "acct";
+    QTest::newRow("fixed place first, Documents not asked") << "d:first"
+                                                            << "d:second"
+                                                            << "docs" << false << "fixed"
+                                                            << "first";
+    QTest::newRow("empty fixed place still wins") << ""
+                                                  << "d:second"
+                                                  << "docs" << false << "fixed"
+                                                  << "";
+    QTest::newRow("no data folder in Documents") << "-"
+                                                 << "-"
+                                                 << "docs" << true << ""
+                                                 << "";
+    QTest::newRow("Documents unknown") << "-"
+                                       << "d:acct"
+                                       << "" << true << ""
+                                       << "";
+}
+
+void TestDiscovery::movedDocuments()
+{
+    QFETCH(QString, fixed);
+    QFETCH(QString, documents);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, from);
+    QFETCH(QString, names);
+
+    const QString docs = QDir::toNativeSeparators(m_elsewhere->filePath(QStringLiteral("Docs")));
+    QVERIFY(QDir().mkpath(docs));
+    if (fixed != QLatin1String("-"))
+        QVERIFY(populate(candidateFolder(m_prefix, 0), list(qPrintable(fixed)), docs));
+    if (documents != QLatin1String("-")) {
+        QVERIFY(populate(docs + QStringLiteral("/WeChat Files"), list(qPrintable(documents)),
+                         m_elsewhere->path()));
+    }
+
+    int calls = 0;
+    const selectVersion discovery([&] {
+        ++calls;
+        return answer.isEmpty() ? QString() : QString(answer).replace(QStringLiteral("docs"), docs);
+    });
+    const auto [paths, accounts] = discovery.getAllPath();
+    QCOMPARE(calls > 0, asked);
+    QCOMPARE(accounts, list(qPrintable(names)));
+    const QString dataFolder = from == QLatin1String("docs")
+        ? docs + QStringLiteral("\\WeChat Files")
+        : selectVersion::candidates(QStringLiteral("tester")).first();
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(paths[i], dataFolder + QLatin1Char('\\') + accounts[i]);
+}
+
+// Windows knows where Documents is; elsewhere there is no such notion.
+void TestDiscovery::documentsOfThisSystem()
+{
+    const QString documents = documentsFolder();
+#ifdef Q_OS_WIN
+    // In Windows form, as the stored paths are; it need not exist (Wine's
+    // leads into the home the prefix was made in).
+    QVERIFY2(documents.size() > 3 && documents.at(1) == QLatin1Char(':')
+                 && documents.at(2) == QLatin1Char('\\') && !documents.contains(QLatin1Char('/')),
+             qPrintable(documents));
+#else
+    QVERIFY(documents.isEmpty());
+#endif
 }
 
 void TestDiscovery::loginName_data()

@@ -1,0 +1,7 @@
+#include "documentsfolder.h"
+
+// Under Wine the client's Documents is the first fixed candidate already.
+QString documentsFolder()
+{
+    return QString();
+}

@@ -1,0 +1,199 @@
+// The Windows Recycle Bin's judgement of what the shell reports, fed with the
+// shell's inputs as they would come: item positions, transfer flags, result
+// codes and whether a recycled item was named.
+
+#include <QtTest>
+
+#include "recyclejudge.h"
+
+Q_DECLARE_METATYPE(RecycleJudge::Why)
+
+namespace {
+
+using Why = RecycleJudge::Why;
+
+constexpr quint32 recycle = 0x80; // TSF_DELETE_RECYCLE_IF_POSSIBLE
+constexpr quint32 fullAccess = 0x40; // TSF_USE_FULL_ACCESS
+constexpr quint32 noSecurity = 0x08; // TSF_NO_SECURITY
+constexpr qint32 sOk = 0;
+constexpr qint32 eAbort = qint32(0x80004004);
+constexpr qint32 sharingViolation = qint32(0x80070020);
+constexpr qint32 userCancelled = qint32(0x80270000); // COPYENGINE_E_USER_CANCELLED
+constexpr qint32 skipped = 0x00270005; // a success code that moves nothing
+
+// One report of the shell and the answer expected of the judge:
+// "pre <index> <flags>" answers true to go ahead; "post <index> <result>
+// <recycled>" answers true to go on.  Index -1 is an item never queued.
+struct Event
+{
+    bool pre = true;
+    qint64 index = 0;
+    quint32 flags = 0;
+    qint32 result = 0;
+    bool recycled = false;
+    bool answer = false;
+};
+
+Event pre(qint64 index, quint32 flags, bool answer)
+{
+    return {true, index, flags, 0, false, answer};
+}
+
+Event post(qint64 index, qint32 result, bool recycled, bool answer)
+{
+    return {false, index, 0, result, recycled, answer};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<Event>)
+
+class TestRecycleJudge : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void batch_data();
+    void batch();
+};
+
+// `states` has one letter per item: M moved, F the failed one, S stayed.
+void TestRecycleJudge::batch_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QVector<Event>>("events");
+    QTest::addColumn<qint32>("performed");
+    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<Why>("why");
+    QTest::addColumn<qint32>("code");
+
+    QTest::newRow("every item recycled") << 3 << QVector<Event> {pre(0, recycle, true),
+                                                                 post(0, sOk, true, true),
+                                                                 pre(1, recycle | fullAccess, true),
+                                                                 post(1, sOk, true, true),
+                                                                 pre(2, recycle, true),
+                                                                 post(2, sOk, true, true)}
+                                         << sOk << false << "MMM" << Why::NoReport << 0;
+    QTest::newRow("empty batch") << 0 << QVector<Event> {} << sOk << false << "" << Why::NoReport
+                                 << 0;
+
+    // Without the recycle flag the shell is about to delete for good.
+    QTest::newRow("deletion for good refused mid-batch")
+        << 3
+        << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true), pre(1, 0, false),
+                           post(1, eAbort, false, false)}
+        << eAbort << true << "MFS" << Why::WouldDelete << 0;
+    QTest::newRow("other flags without the recycle flag")
+        << 2 << QVector<Event> {pre(0, fullAccess | noSecurity, false)} << eAbort << true << "FS"
+        << Why::WouldDelete << 0;
+    QTest::newRow("refused in turn, nothing after goes ahead")
+        << 3 << QVector<Event> {pre(0, 0, false), pre(1, recycle, false), post(1, sOk, true, false)}
+        << eAbort << true << "FSS" << Why::WouldDelete << 0;
+
+    // Each item by its own result.
+    QTest::newRow("item's own failure")
+        << 3 << QVector<Event> {pre(0, recycle, true), post(0, sharingViolation, false, false)}
+        << sOk << false << "FSS" << Why::ItemFailed << sharingViolation;
+    QTest::newRow("failure even with a recycled item named")
+        << 1 << QVector<Event> {pre(0, recycle, true), post(0, sharingViolation, true, false)}
+        << sOk << false << "F" << Why::ItemFailed << sharingViolation;
+    QTest::newRow("done without a recycled item")
+        << 2 << QVector<Event> {pre(0, recycle, true), post(0, sOk, false, false)} << sOk << false
+        << "FS" << Why::NotRecycled << sOk;
+    QTest::newRow("skipped, a success code")
+        << 2
+        << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true), pre(1, recycle, true),
+                           post(1, skipped, false, false)}
+        << sOk << false << "MF" << Why::NotRecycled << skipped;
+    QTest::newRow("recycled without being announced")
+        << 1 << QVector<Event> {post(0, sOk, true, true)} << sOk << false << "M" << Why::NoReport
+        << 0;
+
+    // The operation ends before some items.
+    QTest::newRow("cancelled leaves the rest untouched")
+        << 4 << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true)} << userCancelled
+        << true << "MFSS" << Why::Cancelled << userCancelled;
+    QTest::newRow("aborted with a success result")
+        << 2 << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true)} << sOk << true
+        << "MF" << Why::Cancelled << 0;
+    QTest::newRow("failed operation without a word")
+        << 2 << QVector<Event> {} << sharingViolation << false << "FS" << Why::Cancelled
+        << sharingViolation;
+    QTest::newRow("no word about the last item")
+        << 2 << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true)} << sOk << false
+        << "MF" << Why::NoReport << 0;
+    QTest::newRow("every item confirmed though the operation says aborted")
+        << 2
+        << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true), pre(1, recycle, true),
+                           post(1, sOk, true, true)}
+        << eAbort << true << "MM" << Why::NoReport << 0;
+
+    // Items out of turn.
+    QTest::newRow("later item first") << 3 << QVector<Event> {pre(1, recycle, false)} << eAbort
+                                      << true << "FSS" << Why::Unexpected << 0;
+    QTest::newRow("an item never queued, such as a part of a folder")
+        << 2 << QVector<Event> {pre(0, recycle, true), pre(-1, recycle, false)} << eAbort << true
+        << "FS" << Why::Unexpected << 0;
+    QTest::newRow("item skipped without a word")
+        << 3
+        << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true), pre(2, recycle, false)}
+        << eAbort << true << "MFS" << Why::Unexpected << 0;
+    QTest::newRow("reported twice")
+        << 2
+        << QVector<Event> {pre(0, recycle, true), post(0, sOk, true, true),
+                           post(0, sOk, true, false)}
+        << sOk << false << "MF" << Why::Unexpected << 0;
+}
+
+void TestRecycleJudge::batch()
+{
+    QFETCH(int, items);
+    QFETCH(QVector<Event>, events);
+    QFETCH(qint32, performed);
+    QFETCH(bool, aborted);
+    QFETCH(QString, states);
+    QFETCH(Why, why);
+    QFETCH(qint32, code);
+
+    RecycleJudge judge {std::size_t(items)};
+    for (int i = 0; i < events.size(); ++i) {
+        const Event &event = events.at(i);
+        const bool answer = event.pre
+            ? judge.preDelete(std::ptrdiff_t(event.index), event.flags)
+            : judge.postDelete(std::ptrdiff_t(event.index), event.result, event.recycled);
+        QVERIFY2(answer == event.answer, qPrintable(QStringLiteral("event %1").arg(i)));
+    }
+    judge.finish(performed, aborted);
+
+    QString seen;
+    for (int i = 0; i < items; ++i) {
+        switch (judge.state(std::size_t(i))) {
+        case RecycleJudge::State::Waiting:
+            seen += QLatin1Char('W');
+            break;
+        case RecycleJudge::State::Moved:
+            seen += QLatin1Char('M');
+            break;
+        case RecycleJudge::State::Failed:
+            seen += QLatin1Char('F');
+            break;
+        case RecycleJudge::State::Stayed:
+            seen += QLatin1Char('S');
+            break;
+        }
+    }
+    QCOMPARE(seen, states);
+    QCOMPARE(judge.moved(), std::size_t(states.count(QLatin1Char('M'))));
+
+    const int failed = states.indexOf(QLatin1Char('F'));
+    QCOMPARE(judge.failure().has_value(), failed >= 0);
+    if (failed >= 0) {
+        QCOMPARE(judge.failure()->index, std::size_t(failed));
+        QCOMPARE(judge.failure()->why, why);
+        QCOMPARE(judge.failure()->code, code);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRecycleJudge)
+#include "tst_recyclejudge.moc"

@@ -86,7 +86,8 @@ void MainWindow::justdoit()
         return;
     }
     if (shortfall) {
-        setWarninginfo(shortfallText(*shortfall));
+        setWarninginfo(
+            shortfallText(*shortfall, [this](const char *source) { return shown(source); }));
         requestEstimate();
         return;
     }

@@ -1,47 +1,34 @@
 #include "roomtext.h"
 
-#include <iterator>
+#include <QCoreApplication>
+
+#include "estimate.h"
 
 namespace {
 
-// "D:" reads "D盘"; a volume mounted on a folder is named by its folder.
-QString driveText(const std::string &drive)
-{
-    const QString name = QString::fromStdString(drive);
-    if (name.size() == 2 && name.at(1) == QLatin1Char(':'))
-        return name.left(1) + QStringLiteral("盘");
-    return name;
-}
+const char *const noBin = QT_TRANSLATE_NOOP("MainWindow", "%1没有回收站，未移动任何文件。");
+const char *const unknownSize
+    = QT_TRANSLATE_NOOP("MainWindow", "无法得知%1回收站还剩多少空间（需要%2），未移动任何文件。");
+const char *const tooSmall
+    = QT_TRANSLATE_NOOP("MainWindow", "%1回收站空间不足：需要%2，只剩%3。未移动任何文件。");
 
 } // namespace
 
-QString sizeText(quint64 bytes)
+QString shortfallText(const BinShortfall &shortfall,
+                      const std::function<QString(const char *source)> &shown)
 {
-    if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
-    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    double value = double(bytes) / 1024;
-    std::size_t unit = 0;
-    // 1023.96 KB would read "1024.0 KB": the next unit takes it.
-    while (value >= 1023.95 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
-}
-
-QString shortfallText(const BinShortfall &shortfall)
-{
-    const QString drive = driveText(shortfall.drive);
+    // "D:" reads "D盘"; a volume mounted on a folder is named by its folder.
+    QString drive = QString::fromStdString(shortfall.drive);
+    if (drive.size() == 2 && drive.at(1) == QLatin1Char(':'))
+        drive = shown(QT_TRANSLATE_NOOP("MainWindow", "%1盘")).arg(drive.left(1));
+    const QString needed = Estimate::sizeText(shortfall.needed);
     switch (shortfall.kind) {
     case BinShortfall::Kind::NoBin:
-        return QStringLiteral("%1没有回收站，未移动任何文件。").arg(drive);
+        return shown(noBin).arg(drive);
     case BinShortfall::Kind::UnknownSize:
-        return QStringLiteral("无法得知%1回收站还剩多少空间（需要%2），未移动任何文件。")
-            .arg(drive, sizeText(shortfall.needed));
+        return shown(unknownSize).arg(drive, needed);
     case BinShortfall::Kind::TooSmall:
         break;
     }
-    return QStringLiteral("%1回收站空间不足：需要%2，只剩%3。未移动任何文件。")
-        .arg(drive, sizeText(shortfall.needed), sizeText(shortfall.room));
+    return shown(tooSmall).arg(drive, needed, Estimate::sizeText(shortfall.room));
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "binroom.h"
 
-// A size as the desktop's file manager shows it: binary units with one
-// decimal ("3.2 GB"), whole bytes below a kilobyte ("512 B").
-QString sizeText(quint64 bytes);
-
-// The status line's message for a run that the Recycle Bin cannot take.
-QString shortfallText(const BinShortfall &shortfall);
+// The status line's message for a run that the Recycle Bin cannot take,
+// naming the drive and the room needed.  `shown` turns a source text into
+// the text shown, in the window's language (Window::shown).
+QString shortfallText(const BinShortfall &shortfall,
+                      const std::function<QString(const char *source)> &shown);

@@ -276,5 +276,21 @@
         <source>撤销失败：清理记录无法读取或更新</source>
         <translation>Undo failed: the record of the clean cannot be read or updated</translation>
     </message>
+    <message>
+        <source>%1盘</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>%1没有回收站，未移动任何文件。</source>
+        <translation>%1 has no Recycle Bin. Nothing was moved.</translation>
+    </message>
+    <message>
+        <source>无法得知%1回收站还剩多少空间（需要%2），未移动任何文件。</source>
+        <translation>Cannot tell how much room the Recycle Bin of %1 has left (%2 needed). Nothing was moved.</translation>
+    </message>
+    <message>
+        <source>%1回收站空间不足：需要%2，只剩%3。未移动任何文件。</source>
+        <translation>Not enough room in the Recycle Bin of %1: %2 needed, %3 left. Nothing was moved.</translation>
+    </message>
 </context>
 </TS>

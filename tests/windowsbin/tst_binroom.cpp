@@ -36,8 +36,6 @@ private Q_SLOTS:
     void shortfall_data();
     void shortfall();
     void firstShortfall();
-    void sizeText_data();
-    void sizeText();
     void shortfallText_data();
     void shortfallText();
 };
@@ -121,27 +119,6 @@ void TestBinRoom::firstShortfall()
     QVERIFY(!BinRoom::firstShortfall({}));
 }
 
-void TestBinRoom::sizeText_data()
-{
-    QTest::addColumn<quint64>("bytes");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("zero") << quint64(0) << "0 B";
-    QTest::newRow("below a kilobyte") << quint64(1023) << "1023 B";
-    QTest::newRow("a kilobyte") << quint64(1024) << "1.0 KB";
-    QTest::newRow("rounded") << quint64(1536 + 52) << "1.6 KB";
-    QTest::newRow("just below a megabyte, not 1024.0 KB") << MB - 1 << "1.0 MB";
-    QTest::newRow("gigabytes") << quint64(3.2 * GB) << "3.2 GB";
-    QTest::newRow("terabytes") << 1536 * GB << "1.5 TB";
-}
-
-void TestBinRoom::sizeText()
-{
-    QFETCH(quint64, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(::sizeText(bytes), text);
-}
-
 void TestBinRoom::shortfallText_data()
 {
     QTest::addColumn<int>("kind");
@@ -170,7 +147,9 @@ void TestBinRoom::shortfallText()
     shortfall.drive = drive.toStdString();
     shortfall.needed = quint64(3.2 * GB);
     shortfall.room = GB;
-    QCOMPARE(::shortfallText(shortfall), text);
+    QCOMPARE(
+        ::shortfallText(shortfall, [](const char *source) { return QString::fromUtf8(source); }),
+        text);
 }
 
 QTEST_GUILESS_MAIN(TestBinRoom)

@@ -6,10 +6,12 @@
 
 #include "recyclebin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <string_view>
 
 // windows.h first: the shell's headers need its types.
 #include <windows.h>

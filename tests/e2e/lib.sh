@@ -47,36 +47,30 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 e2e_start_x() {
-    # A display number drawn from a wide range, not -displayfd's lowest free
-    # one: X servers of other sessions on this machine share the abstract
-    # socket names while their lock files may lie in a /tmp we do not see, and
-    # the lowest numbers were seen taken from under a test that way.  A number
-    # in use ends our server at once ("server already running"): try another.
-    local n attempt
-    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-    for attempt in $(seq 20); do
-        n=$((1000 + RANDOM % 30000))
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp \
-            >"$E2E_SCRATCH/xvfb.log" 2>&1 &
-        E2E_XVFB_PID=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 100); do
-            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-            # A client gets through, and it was ours: a server already on
-            # that number would have ended ours by now.
-            if xdpyinfo >/dev/null 2>&1; then
-                sleep 0.1
-                kill -0 "$E2E_XVFB_PID" 2>/dev/null && return 0
-                break
-            fi
-            sleep 0.05
-        done
-        kill "$E2E_XVFB_PID" 2>/dev/null || true
-        wait "$E2E_XVFB_PID" 2>/dev/null || true
-        E2E_XVFB_PID=
+    # -displayfd lets the server pick a free display and tell us which.
+    # -noreset: an X server resets when its last client leaves, and refuses
+    # connections while it does; without it the program, started right after
+    # the check below (or again after it closed), could find no server.
+    local fd_file="$E2E_SCRATCH/display"
+    Xvfb -displayfd 3 -noreset -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$fd_file" \
+        >"$E2E_SCRATCH/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    for _ in $(seq 100); do
+        [[ -s "$fd_file" ]] && break
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_SCRATCH/xvfb.log")"
+        sleep 0.05
     done
-    e2e_fail "no X server of our own after 20 display numbers: $(cat "$E2E_SCRATCH/xvfb.log")"
+    [[ -s "$fd_file" ]] || e2e_fail "Xvfb gave no display number"
+    export DISPLAY=":$(head -n1 "$fd_file")"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    # The display number can arrive before the server takes connections (seen
+    # once on a freshly booted machine): wait until a client gets through.
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb ended: $(cat "$E2E_SCRATCH/xvfb.log")"
+        sleep 0.05
+    done
+    e2e_fail "Xvfb on $DISPLAY takes no connection: $(cat "$E2E_SCRATCH/xvfb.log")"
 }
 
 e2e_run_installed() {

@@ -28,6 +28,9 @@ int main(int argc, char **argv)
     if (!appArgv[0])
         appArgv[0] = fallbackName;
     QApplication app(appArgc, appArgv);
+    // Names the user's own settings folder (~/.config/chatsweep) whatever
+    // the program file is called.
+    QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
 
     // The forms and config.json sit beside the program, wherever it was
     // started from.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "configfile.h"
 #include "error.h"
 
 namespace {
@@ -163,7 +164,8 @@ namespace CleanRecord {
 
 QString pathIn(const QString &workingDir)
 {
-    return workingDir + QLatin1String(fileName);
+    // Beside config.json, wherever that is kept.
+    return ConfigFile::folderFor(workingDir) + QLatin1String(fileName);
 }
 
 std::string headerLine()

@@ -37,7 +37,7 @@ struct Entry
     }
 };
 
-// The record's file name, joined to the program folder.
+// The record's file, beside config.json (ConfigFile::folderFor).
 QString pathIn(const QString &workingDir);
 
 // The items of the record at `path` that are not yet put back, in the order

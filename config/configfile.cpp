@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include "error.h"
 #include "regularfile.h"
@@ -263,9 +265,22 @@ Document newRecord(const std::string &id, Document cleanDays)
 
 } // namespace
 
+QString ConfigFile::folderFor(const QString &workingDir)
+{
+    const QDir program(workingDir);
+    if (exists(program.filePath(QStringLiteral("config.json"))))
+        return workingDir;
+    // Tried rather than judged from permission bits, which say nothing of
+    // Windows' access lists or a read-only mount.
+    QTemporaryFile probe(program.filePath(QStringLiteral(".chatsweep-probe-XXXXXX")));
+    if (probe.open())
+        return workingDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
 QString ConfigFile::pathIn(const QString &workingDir)
 {
-    return QDir(workingDir).filePath(QStringLiteral("config.json"));
+    return QDir(folderFor(workingDir)).filePath(QStringLiteral("config.json"));
 }
 
 bool ConfigFile::exists(const QString &path)
@@ -310,6 +325,9 @@ Document ConfigFile::read(const QString &path)
 void ConfigFile::write(const QString &path, const Document &document)
 {
     const QByteArray bytes = QByteArray::fromStdString(writtenForm(document));
+    // The user's configuration folder may not exist before the first save.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw Error(QStringLiteral("cannot write %1: cannot make its folder").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));

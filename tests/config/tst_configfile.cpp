@@ -64,7 +64,8 @@ private Q_SLOTS:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void exists();
-    void pathIn();
+    void location_data();
+    void location();
     void existingUserConfig();
     void existingUserConfigRefuses_data();
     void existingUserConfigRefuses();
@@ -406,12 +407,64 @@ void TestConfigFile::exists()
     QVERIFY(ConfigFile::exists(link));
 }
 
-void TestConfigFile::pathIn()
+void TestConfigFile::location_data()
 {
-    QCOMPARE(ConfigFile::pathIn(QStringLiteral("/opt/sweep")),
-             QStringLiteral("/opt/sweep/config.json"));
-    QCOMPARE(ConfigFile::pathIn(QStringLiteral("/opt/sweep/")),
-             QStringLiteral("/opt/sweep/config.json"));
+    QTest::addColumn<bool>("configThere");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("writable folder, no config.json") << false << true << true;
+    QTest::newRow("writable folder, config.json") << true << true << true;
+    QTest::newRow("read-only folder, config.json") << true << false << true;
+    QTest::newRow("read-only folder, no config.json") << false << false << false;
+}
+
+// Beside the program when config.json is there or the folder takes a file
+// (portable); else the user's own folder, made by the first write and read
+// back by the same code.
+void TestConfigFile::location()
+{
+    QFETCH(bool, configThere);
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, beside);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Open to others, so that the read-only cases can be tried as nobody.
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(program));
+    const QString configHome = dir.filePath(QStringLiteral("home/.config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
+    if (configThere)
+        QVERIFY(TestSystem::writeFile(QFile::encodeName(program + QStringLiteral("/config.json")),
+                                      "{}"));
+    if (!folderWritable) {
+        if (!TestSystem::hasModeBits())
+            QSKIP("no mode bits to make a folder read-only with");
+        QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x5555)));
+    }
+
+    // Modes do not stop root: then the folder is judged as nobody.
+    const bool asNobody = !folderWritable && TestSystem::isRoot();
+    if (asNobody && !TestSystem::setEffectiveUser(65534))
+        QSKIP("cannot take the user id of nobody");
+    const QString folder = ConfigFile::folderFor(program);
+    const QString path = ConfigFile::pathIn(program);
+    if (asNobody)
+        QVERIFY(TestSystem::setEffectiveUser(0));
+    QFile::setPermissions(program, QFileDevice::Permissions(0x7755));
+
+    const QString expected = beside ? program : configHome + QStringLiteral("/chatsweep");
+    QCOMPARE(folder, expected);
+    QCOMPARE(path, expected + QStringLiteral("/config.json"));
+    // The probe leaves nothing behind.
+    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             configThere ? QStringList {QStringLiteral("config.json")} : QStringList());
+
+    const Document document = ConfigFile::emptyDocument();
+    ConfigFile::write(path, document);
+    QCOMPARE(ConfigFile::read(path), document);
 }
 
 void TestConfigFile::existingUserConfig()

@@ -67,7 +67,8 @@ std::string nameOf(const std::string &path)
 }
 
 // The original parent folder, opened as the move opened it: the account
-// folder may be a link, nothing below it may.  Sets errno when it fails.
+// folder may be a link, nothing below it may.  Folders missing below the
+// account folder are made again.  Sets errno when it fails.
 Fd openParent(const CleanRecord::Entry &entry)
 {
     const std::string parent = folderOf(entry.original);
@@ -88,7 +89,13 @@ Fd openParent(const CleanRecord::Entry &entry)
             errno = EINVAL;
             return Fd();
         }
-        folder = Fd(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
+        Fd next(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
+        // A folder removed since the clean is made again, below the account
+        // folder only and never through a link, so the item finds its place.
+        if (!next.valid() && errno == ENOENT
+            && (mkdirat(folder.get(), component.c_str(), 0777) == 0 || errno == EEXIST))
+            next = Fd(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
+        folder = std::move(next);
     }
     return folder;
 }

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void leftAlone();
     void killedClean();
     void undoCutShort();
+    void folderMadeAgain();
     void unwritableRecord();
 
 private:
@@ -461,6 +462,30 @@ void TestUndo::undoCutShort()
     QCOMPARE(summary.files + summary.folders, total - 3);
     QCOMPARE(summary.notInTrash + summary.placeTaken + summary.failed, 0);
     QCOMPARE(AccountFixture::contents(m_account), before);
+}
+
+// The folder an item came from was removed after the clean: it is made again
+// below the account folder, but an account folder that is gone is not.
+void TestUndo::folderMadeAgain()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const int total = clean();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_account + "/Image", ignored);
+    QVERIFY(!FixtureTree::exists(m_account + "/Image"));
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files + summary.folders, total);
+    QCOMPARE(FixtureTree::readFile(m_account + "/Image/Image/old.jpg"), std::string(3000, 'p'));
+
+    clean();
+    std::filesystem::remove_all(m_account, ignored);
+    UndoRun without(m_record);
+    without.load();
+    QCOMPARE(without.run().failed, total);
+    QVERIFY(!FixtureTree::exists(m_account));
 }
 
 // Nothing moves that the undo could not know of.

@@ -72,6 +72,30 @@ std::optional<QString> RecycledTrashBack::originalPath(const std::string &info)
     return path;
 }
 
+bool RecycledTrashBack::placeReady(const std::string &root, const std::string &folder)
+{
+    const QString below = QString::fromStdString(folder);
+    const QString account = QString::fromStdString(root);
+    const bool inside = !account.isEmpty() && below.size() > account.size()
+        && samePath(below.left(account.size()), account)
+        && (below.at(account.size()) == QLatin1Char('\\')
+            || below.at(account.size()) == QLatin1Char('/'));
+    // Without its account folder the item has no place to go back to.
+    if (!inside || !m_shell->exists(root))
+        throw Error("the account folder of " + folder + " is not there");
+    std::size_t at = root.size() + 1;
+    while (at <= folder.size()) {
+        const std::size_t end = std::min(folder.find_first_of("\\/", at), folder.size());
+        const std::string step = folder.substr(0, end);
+        at = end + 1;
+        if (!m_shell->exists(step))
+            m_shell->makeFolder(step);
+        else if (m_shell->isLink(step))
+            return false;
+    }
+    return true;
+}
+
 Outcome RecycledTrashBack::putBack(const CleanRecord::Entry &entry, std::string &why)
 {
     const std::size_t binSlash = lastSeparator(entry.location);
@@ -96,6 +120,10 @@ Outcome RecycledTrashBack::putBack(const CleanRecord::Entry &entry, std::string 
             return Outcome::NotInTrash;
         if (m_shell->exists(entry.original))
             return Outcome::PlaceTaken;
+        if (!placeReady(entry.root, folder)) {
+            why = "a link stands on the way to " + entry.original;
+            return Outcome::Failed;
+        }
         const std::string got = m_shell->moveInto(entry.location, folder, name);
         // The item has left the bin either way: its "$I…" file would only
         // show an entry without a file.

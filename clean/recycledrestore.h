@@ -21,6 +21,10 @@ public:
     // Paths are UTF-8 with backslashes.  Each throws Error when it cannot
     // tell or do what it is asked.
     virtual bool exists(const std::string &path) = 0;
+    // A symbolic link, junction or other reparse point (which `path` must
+    // name as existing).
+    virtual bool isLink(const std::string &path) = 0;
+    virtual void makeFolder(const std::string &path) = 0;
     // The whole file, or nothing when it is not there.
     virtual std::optional<std::string> readFile(const std::string &path) = 0;
     // Moves the item at `from` into the folder `folder` as `name` without
@@ -44,5 +48,10 @@ public:
     static std::optional<QString> originalPath(const std::string &info);
 
 private:
+    // Checks the folders from below the account folder down to `folder`,
+    // making the missing ones again: false when one is a link, which the
+    // clean would not have passed either.
+    bool placeReady(const std::string &root, const std::string &folder);
+
     std::unique_ptr<RecycledShell> m_shell;
 };

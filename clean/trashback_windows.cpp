@@ -142,6 +142,21 @@ public:
         fail("cannot look at " + path, HRESULT_FROM_WIN32(error));
     }
 
+    bool isLink(const std::string &path) override
+    {
+        const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            fail("cannot look at " + path, HRESULT_FROM_WIN32(GetLastError()));
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+
+    void makeFolder(const std::string &path) override
+    {
+        if (!CreateDirectoryW(wide(path).c_str(), nullptr)
+            && GetLastError() != ERROR_ALREADY_EXISTS)
+            fail("cannot make the folder " + path, HRESULT_FROM_WIN32(GetLastError()));
+    }
+
     std::optional<std::string> readFile(const std::string &path) override
     {
         HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

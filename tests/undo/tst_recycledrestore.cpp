@@ -37,11 +37,13 @@ std::string infoFile(int format, const QString &path)
 class FakeShell : public RecycledShell
 {
 public:
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files; // a folder holds "<folder>", a link "<link>"
     std::string renameTo; // a name taken at the last moment gives this one
     bool refuse = false; // as Wine does: IFileOperation is not implemented
 
     bool exists(const std::string &path) override { return files.count(path) > 0; }
+    bool isLink(const std::string &path) override { return files.at(path) == "<link>"; }
+    void makeFolder(const std::string &path) override { files[path] = "<folder>"; }
     std::optional<std::string> readFile(const std::string &path) override
     {
         const auto found = files.find(path);
@@ -52,6 +54,8 @@ public:
     {
         if (refuse)
             throw Error(std::string("cannot create a file operation: 0x80004001"));
+        if (files.count(folder) == 0)
+            throw Error("cannot name " + folder + " in the shell");
         const std::string got = renameTo.empty() ? name : renameTo;
         files[folder + "\\" + got] = files.at(from);
         files.erase(from);
@@ -95,6 +99,11 @@ void TestRecycledRestore::putBack_data()
         << QStringLiteral("race") << int(O::Failed) << true << false;
     QTest::newRow("shell refuses, as under Wine")
         << QStringLiteral("refuse") << int(O::Failed) << false << true;
+    QTest::newRow("its folder removed meanwhile")
+        << QStringLiteral("no folder") << int(O::PutBack) << true << false;
+    QTest::newRow("a link on the way") << QStringLiteral("link") << int(O::Failed) << false << true;
+    QTest::newRow("account folder gone")
+        << QStringLiteral("no account") << int(O::Failed) << false << true;
     QTest::newRow("not an item of the bin")
         << QStringLiteral("not bin") << int(O::Failed) << false << true;
 }
@@ -111,6 +120,11 @@ void TestRecycledRestore::putBack()
     const std::string item = binFolder + "\\$RAB12CD.mp4";
     const std::string info = binFolder + "\\$IAB12CD.mp4";
     fake.files[item] = "video";
+    const std::string account = "C:\\Users\\u\\Documents\\WeChat Files\\wxid_a";
+    if (change != QLatin1String("no account"))
+        fake.files[account] = "<folder>";
+    if (change != QLatin1String("no folder") && change != QLatin1String("no account"))
+        fake.files[account + "\\Video"] = change == QLatin1String("link") ? "<link>" : "<folder>";
     QString recorded = QString::fromStdString(original);
     if (change == QLatin1String("case"))
         recorded = recorded.toUpper();
@@ -128,8 +142,7 @@ void TestRecycledRestore::putBack()
     if (change == QLatin1String("race"))
         fake.renameTo = "老 (2).mp4";
     fake.refuse = change == QLatin1String("refuse");
-    CleanRecord::Entry entry {false, "C:\\Users\\u\\Documents\\WeChat Files\\wxid_a", original,
-                              item};
+    CleanRecord::Entry entry {false, account, original, item};
     if (change == QLatin1String("not bin"))
         entry.location = "C:\\Users\\u\\old.mp4";
     const std::map<std::string, std::string> before = fake.files;
@@ -146,6 +159,8 @@ void TestRecycledRestore::putBack()
         QCOMPARE(fake.files.at(original), std::string("new"));
     if (change == QLatin1String("race"))
         QVERIFY(fake.files.count(original.substr(0, original.rfind('\\')) + "\\老 (2).mp4"));
+    if (change == QLatin1String("no folder"))
+        QCOMPARE(fake.files.at(account + "\\Video"), std::string("<folder>"));
 }
 
 QTEST_GUILESS_MAIN(TestRecycledRestore)

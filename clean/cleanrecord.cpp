@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include <QFile>
 #include <QSaveFile>
@@ -222,6 +224,12 @@ void eachLine(const QString &path, Visit visit)
 std::vector<Entry> read(const QString &path)
 {
     std::vector<Entry> entries;
+    std::vector<bool> cancelled;
+    // A note cancels the earliest line of the same item still standing.  An
+    // undo cut short after a million items leaves a million notes: looking
+    // each up by its line, rather than searching and erasing, keeps that
+    // linear.
+    std::unordered_map<std::string, std::deque<std::size_t>> standing;
     eachLine(path, [&](const std::string &line) {
         const std::optional<std::string> body = checkedBody(line);
         if (!body)
@@ -230,15 +238,29 @@ std::vector<Entry> read(const QString &path)
         std::optional<Entry> entry = entryOf(*body, &putBack);
         if (!entry)
             return true;
+        const std::string key = lineFor(*entry);
         if (!putBack) {
+            standing[key].push_back(entries.size());
             entries.push_back(std::move(*entry));
+            cancelled.push_back(false);
             return true;
         }
-        const auto back = std::find(entries.begin(), entries.end(), *entry);
-        if (back != entries.end())
-            entries.erase(back);
+        const auto found = standing.find(key);
+        if (found != standing.end() && !found->second.empty()) {
+            cancelled[found->second.front()] = true;
+            found->second.pop_front();
+        }
         return true;
     });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (cancelled[i])
+            continue;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
     return entries;
 }
 

@@ -319,11 +319,15 @@ private Q_SLOTS:
     }
 
     // Each message is announced once, a repeated one too.  Needs a running
-    // accessibility bus (with-atspi.sh); offscreen there is none.
+    // accessibility bus (with-atspi.sh); offscreen there is none.  Where the
+    // bus was started for this test, a bridge that stays off is a failure.
     void statusAnnounced()
     {
-        if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000))
+        if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000)) {
+            if (qEnvironmentVariableIsSet("CHATSWEEP_EXPECT_ACCESSIBILITY"))
+                QFAIL("the accessibility bridge did not come up on the bus started for it");
             QSKIP("no accessibility bridge is active on this platform");
+        }
         const auto previous = QAccessible::installUpdateHandler(recordUpdate);
         {
             ProgramFolder folder;

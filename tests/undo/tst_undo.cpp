@@ -103,6 +103,7 @@ private Q_SLOTS:
     void cleanThenUndo();
     void leftAlone_data();
     void leftAlone();
+    void linkOnTheWayBack();
     void killedClean();
     void undoCutShort();
     void folderMadeAgain();
@@ -401,6 +402,34 @@ void TestUndo::leftAlone()
     }
     QCOMPARE(after, expected);
     QVERIFY(!QFile::exists(m_record));
+}
+
+// A folder on the way back swapped for a link after the clean: the item is
+// not put back through it, neither into the link's target nor in place of
+// the link, and stays in the trash and in the record for another try.
+void TestUndo::linkOnTheWayBack()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const int total = clean();
+    const std::string video = m_account + "/Video";
+    const std::string elsewhere = m_dir->path().toStdString() + "/elsewhere";
+    QCOMPARE(FixtureTree::makeFolder(elsewhere), std::string());
+    QCOMPARE(std::rename(video.c_str(), (video + ".moved").c_str()), 0);
+    QCOMPARE(FixtureTree::makeLink(elsewhere, video), std::string());
+    const std::vector<Entry> entries = CleanRecord::read(m_record);
+    const auto item = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) {
+        return e.original == video + "/old.mp4";
+    });
+    QVERIFY(item != entries.end());
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(summary.files + summary.folders, total - 1);
+    QVERIFY(FixtureTree::entries(elsewhere).empty());
+    QVERIFY(FixtureTree::exists(item->location));
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {*item});
 }
 
 // A clean killed in the middle of writing a line: the whole lines are

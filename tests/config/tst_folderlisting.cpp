@@ -106,16 +106,36 @@ void TestFolderListing::refused()
     QFETCH(QString, what);
     QTemporaryDir dir;
     const QString path = dir.filePath(what);
+    // Modes do not stop root: then the listing runs as "nobody", who may
+    // pass through the temporary folder but not into the locked one.
+    bool asNobody = false;
     if (what == QLatin1String("file")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (what == QLatin1String("unreadable")) {
-        if (!TestSystem::hasModeBits() || TestSystem::isRoot())
+        if (!TestSystem::hasModeBits())
             QSKIP("mode bits keep nobody out here");
         QVERIFY(QDir().mkdir(path));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        asNobody = TestSystem::isRoot();
+        if (asNobody) {
+            QVERIFY(QFile::setPermissions(dir.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+            if (!TestSystem::setEffectiveUser(65534))
+                QSKIP("cannot take the user id of nobody");
+        }
     }
-    QVERIFY_EXCEPTION_THROWN(list(path, ListingDetail::Kind), Error);
+    bool refused = false;
+    try {
+        list(path, ListingDetail::Kind);
+    } catch (const Error &) {
+        refused = true;
+    }
+    // Back to root before any check can return early.
+    if (asNobody)
+        QVERIFY(TestSystem::setEffectiveUser(0));
+    QVERIFY(refused);
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -53,6 +53,11 @@ protected:
     }
 };
 
+// Qt brings its animation clock up to date for a newly started animation
+// only when that clock lags by more than 50 ms, so under load a fade is
+// credited with up to 50 ms from before it started and ends that much early.
+constexpr qint64 animationLag = 50;
+
 Qt::MouseButton buttonOf(QChar c)
 {
     switch (c.toLatin1()) {
@@ -192,8 +197,7 @@ private Q_SLOTS:
         QCOMPARE(window.windowOpacity(), 1.0);
 
         QTRY_COMPARE_WITH_TIMEOUT(window.closes, 1, 3000);
-        // A tick of slack: the animation timer advances in frames.
-        QVERIFY2(window.closedAt - second >= 250 - 20,
+        QVERIFY2(window.closedAt - second >= 250 - animationLag,
                  qPrintable(QStringLiteral("closed %1 ms after the second fade-out")
                                 .arg(window.closedAt - second)));
         QVERIFY(!window.isVisible());
@@ -209,7 +213,8 @@ private Q_SLOTS:
         window.doFadeOut();
         QCOMPARE(window.windowOpacity(), 1.0);
         QTRY_COMPARE_WITH_TIMEOUT(window.closes, 1, 3000);
-        QVERIFY(window.closedAt >= 250 - 20);
+        QVERIFY2(window.closedAt >= 250 - animationLag,
+                 qPrintable(QStringLiteral("closed after %1 ms").arg(window.closedAt)));
     }
 
     void statusLine_data()

@@ -16,32 +16,14 @@ few=${3:-4000}
 pairs=${PAIRS:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-memory.XXXXXX")
-xvfb_pid=
-cleanup() {
-    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export TZ=UTC HOME=$work/home QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$here/../lib.sh"
+bench_work memory
+export QT_QPA_PLATFORM=xcb
 
 account=wxid_memorybench01
-mkdir -p "$work/program/ui"
-cp "$build/bench/press/pressprogram" "$work/program/"
-cp "$here/../../ui/main.ui" "$work/program/ui/"
-printf '{"data_dir": ["%s"], "users": [{"wechat_id": "%s", "clean_days": 365, "is_clean": true, "clean_pic_cache": true, "clean_file": true, "clean_pic": true, "clean_video": true}]}' \
-    "$work/data/$account" "$account" >"$work/program/config.json"
-
-display=:$((90 + RANDOM % 900))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+bench_program "$work/program" "$build/bench/press/pressprogram"
+bench_config "$work/data/$account" "$account" >"$work/program/config.json"
+bench_xvfb
 
 # COUNT empty files, 400 days old, in the account's Attachment folder.
 make_account() {

@@ -14,37 +14,17 @@ files=${2:-50000}
 pairs=${PAIRS:-11}
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-press.XXXXXX")
-xvfb_pid=
-cleanup() {
-    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export TZ=UTC LOGNAME=sampleuser HOME=$work/home QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$here/../lib.sh"
+bench_work press
+export QT_QPA_PLATFORM=xcb
 
 "$here/../../tools/make-sample-data" "$work/sample" --accounts 1 --files "$files" --seed 7 \
     >/dev/null
 account_name=$(ls "$work/sample/drive_c/users/sampleuser/Documents/WeChat Files" | grep '^wxid_')
-
-# The program folder: the program, its form and a config.json for the sample.
-mkdir -p "$work/program/ui"
-cp "$build/bench/press/pressprogram" "$work/program/"
-cp "$here/../../ui/main.ui" "$work/program/ui/"
-printf '{"data_dir": ["C:\\\\Users\\\\sampleuser\\\\Documents\\\\WeChat Files\\\\%s"], "users": [{"wechat_id": "%s", "clean_days": 365, "is_clean": true, "clean_pic_cache": true, "clean_file": true, "clean_pic": true, "clean_video": true}]}' \
-    "$account_name" "$account_name" >"$work/program/config.json"
-
-display=:$((90 + RANDOM % 900))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+bench_program "$work/program" "$build/bench/press/pressprogram"
+bench_config "C:\\\\Users\\\\sampleuser\\\\Documents\\\\WeChat Files\\\\$account_name" "$account_name" \
+    >"$work/program/config.json"
+bench_xvfb
 
 # One run of "press" or "bare" on a fresh copy, its figures in $work/out.
 run() {

@@ -13,29 +13,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 pairs=${PAIRS:-41}
 timepairs=$build/bench/pairs/timepairs
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-startup.XXXXXX")
-xvfb_pid=
-cleanup() {
-    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME" "$work/program/ui"
-cp "$build/bench/startup/startup" "$build/bench/startup/hello" "$work/program/"
-cp "$here/../../ui/main.ui" "$work/program/ui/"
+source "$here/../lib.sh"
+bench_work startup
+bench_program "$work/program" "$build/bench/startup/startup" "$build/bench/startup/hello"
 echo '{"data_dir": [], "users": []}' >"$work/program/config.json"
-
-display=:$((90 + RANDOM % 900))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
+bench_xvfb
 
 for platform in xcb offscreen; do
-    result=$(DISPLAY=$display QT_QPA_PLATFORM=$platform \
+    result=$(QT_QPA_PLATFORM=$platform \
         "$timepairs" -n "$pairs" --warmup 2 -- "$work/program/startup" --vs "$work/program/hello")
     echo "$result" | grep -E '^(A|B) (wall|cpu|peak)' | sed 's/^A /program /; s/^B /hello   /'
     read -r median low high <<<"$(echo "$result" | sed -n 's/^ratio: //p')"

@@ -1,6 +1,8 @@
 // The compiled-in icon tree: every path, size and colour the forms rely on,
 // and the forms showing the icons when started from another working folder.
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +56,20 @@ public:
         show();
     }
 };
+
+// The form's window built while the working folder is another one, so that
+// only resource paths can find its icons; null when the folder cannot be
+// changed.
+std::unique_ptr<FormWindow> fromAnotherFolder(const QString &form)
+{
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    if (!QDir::setCurrent(elsewhere.path()))
+        return nullptr;
+    auto window = std::make_unique<FormWindow>(form);
+    QDir::setCurrent(before);
+    return window;
+}
 
 } // namespace
 
@@ -160,19 +176,16 @@ private Q_SLOTS:
     void formShowsIconsFromAnotherFolder()
     {
         ProgramFolder folder;
-        QTemporaryDir elsewhere;
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(elsewhere.path()));
-        FormWindow window(folder.path() + QStringLiteral("/ui/config.ui"));
-        QDir::setCurrent(before);
+        const auto window = fromAnotherFolder(folder.path() + QStringLiteral("/ui/config.ui"));
+        QVERIFY(window);
 
-        auto *combo = window.findChild<QComboBox *>(QStringLiteral("combo_user"));
+        auto *combo = window->findChild<QComboBox *>(QStringLiteral("combo_user"));
         QVERIFY(combo);
         const QImage comboImage = combo->grab().toImage();
         const QRect arrowArea(comboImage.width() - 30, 0, 30, comboImage.height());
         QVERIFY(shows(comboImage, QColor(191, 191, 191), 8, arrowArea));
 
-        auto *box = window.findChild<QCheckBox *>(QStringLiteral("check_picdown"));
+        auto *box = window->findChild<QCheckBox *>(QStringLiteral("check_picdown"));
         QVERIFY(box);
         box->setChecked(true);
         QVERIFY(shows(box->grab().toImage(), QColor(0x18, 0x90, 0xff), 4));
@@ -199,13 +212,10 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QList<QColor>, colours);
         ProgramFolder folder;
-        QTemporaryDir elsewhere;
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(elsewhere.path()));
-        FormWindow window(folder.path() + QStringLiteral("/ui/main.ui"));
-        QDir::setCurrent(before);
+        const auto window = fromAnotherFolder(folder.path() + QStringLiteral("/ui/main.ui"));
+        QVERIFY(window);
 
-        auto *widget = window.findChild<QWidget *>(label);
+        auto *widget = window->findChild<QWidget *>(label);
         QVERIFY(widget);
         const QImage image = widget->grab().toImage();
         for (const QColor &colour : qAsConst(colours))

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Debian package as `cmake --build build --target package` makes it:
+# everything in its place under /usr, the dependencies worked out, the menu
+# entry naming its icon by name, the icons at their sizes, an AppStream file
+# that appstreamcli accepts, no lintian error, and the program starting from
+# the unpacked tree through its /usr/bin link.
+#
+#   check_deb.sh BUILD_DIR
+set -euo pipefail
+build=$1
+for tool in cpack dpkg-deb lintian appstreamcli python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/install-deps --test)"; exit 77; }
+done
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-deb.XXXXXX")
+pid=
+cleanup() {
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$scratch/cpack.log")"
+deb=$(ls "$scratch"/out/chatsweep_*.deb)
+
+dpkg-deb -c "$deb" | awk '{ print $6, $7, $8 }' | sed 's/ *$//' >"$scratch/contents"
+for entry in \
+    "./usr/bin/chatsweep -> ../lib/chatsweep/chatsweep" \
+    ./usr/lib/chatsweep/chatsweep ./usr/lib/chatsweep/ui/main.ui ./usr/lib/chatsweep/ui/config.ui \
+    ./usr/share/applications/chatsweep.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/chatsweep.png \
+    ./usr/share/icons/hicolor/128x128/apps/chatsweep.png \
+    ./usr/share/icons/hicolor/256x256/apps/chatsweep.png \
+    ./usr/share/icons/hicolor/scalable/apps/chatsweep.svg \
+    ./usr/share/doc/chatsweep/copyright ./usr/share/doc/chatsweep/changelog.Debian.gz \
+    ./usr/share/man/man1/chatsweep.1.gz; do
+    grep -qxF "$entry" "$scratch/contents" || fail "the package lacks $entry"
+done
+grep -q '^\./usr/share/metainfo/.*\.metainfo\.xml$' "$scratch/contents" || fail "no AppStream file"
+# Nothing outside /usr, and none of the portable folder's layout.
+if grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./'; then fail "files outside /usr"; fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt5widgets5 libqt5core5a libqt5svg5 libc6; do
+    [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+dpkg-deb -x "$deb" "$scratch/root"
+desktop=$scratch/root/usr/share/applications/chatsweep.desktop
+grep -qx 'Icon=chatsweep' "$desktop" || fail "the desktop entry does not name its icon: $(cat "$desktop")"
+grep -qx 'Exec=chatsweep' "$desktop" || fail "the desktop entry does not start chatsweep"
+python3 - "$scratch/root/usr/share/icons/hicolor" <<'PY' || fail "an icon has the wrong size"
+import struct, sys
+for size in (48, 128, 256):
+    with open("%s/%dx%d/apps/chatsweep.png" % (sys.argv[1], size, size), "rb") as png:
+        head = png.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", size
+    assert struct.unpack(">II", head[16:24]) == (size, size), (size, head[16:24])
+PY
+
+appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" 2>&1 ||
+    fail "appstreamcli: $(cat "$scratch/appstream")"
+lintian --allow-root "$deb" >"$scratch/lintian" 2>&1 || true
+if grep '^E:' "$scratch/lintian"; then fail "lintian errors"; fi
+
+# Started through the link, the program finds its forms in /usr/lib/chatsweep.
+mkdir -p "$scratch/home"
+HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_CONFIG_HOME=$scratch/home/config \
+    XDG_RUNTIME_DIR=$scratch QT_QPA_PLATFORM=offscreen LANGUAGE=zh_CN \
+    "$scratch/root/usr/bin/chatsweep" >"$scratch/stdout" 2>"$scratch/stderr" &
+pid=$!
+sleep 1.5
+kill -0 "$pid" 2>/dev/null || fail "the unpacked program ended: $(cat "$scratch/stderr")"
+echo "$(basename "$deb"): $(wc -l <"$scratch/contents") entries under /usr; lintian: $(grep -c '^W:' "$scratch/lintian" || true) warnings, no errors; appstream valid; starts from /usr/bin"

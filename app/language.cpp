@@ -1,6 +1,7 @@
 #include "language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -25,12 +26,32 @@ bool Language::prefersEnglish(const QStringList &uiLanguages)
     return false;
 }
 
+namespace {
+
+// Qt's own texts (the folder dialog's buttons, an edit field's menu) are
+// English as built; in the Chinese face they are put into Chinese too, from
+// Qt's translations where they are installed (qttranslations5-l10n).
+void installQtChinese(QCoreApplication *app)
+{
+    auto *qt = new QTranslator(app);
+    if (!qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                  QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(qt))
+        delete qt;
+}
+
+} // namespace
+
 bool Language::english()
 {
     static QTranslator *installed = [] {
         QCoreApplication *app = QCoreApplication::instance();
-        if (!app || !prefersEnglish(QLocale::system().uiLanguages()))
+        if (!app)
             return static_cast<QTranslator *>(nullptr);
+        if (!prefersEnglish(QLocale::system().uiLanguages())) {
+            installQtChinese(app);
+            return static_cast<QTranslator *>(nullptr);
+        }
         registerCatalogue();
         auto *catalogue = new QTranslator(app);
         if (!catalogue->load(QStringLiteral(":/translations/chatsweep_en.qm"))

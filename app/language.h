@@ -14,7 +14,9 @@ bool prefersEnglish(const QStringList &uiLanguages);
 
 // True when the user (QLocale::system().uiLanguages()) prefers English and
 // the English catalogue has been installed on the application; it is
-// installed the first time this is asked.  False without an application.
+// installed the first time this is asked.  Otherwise Qt's own Chinese texts
+// are installed then, when the system has them.  False without an
+// application.
 bool english();
 
 // True when `text` holds a Chinese character: such a text has no place on

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QUiLoader>
 #include <QtTest>
@@ -91,6 +92,22 @@ private Q_SLOTS:
     {
         closeWindowsBut(nullptr);
         ConfigWindow::setFolderDialog({});
+    }
+
+    // Qt's own texts, such as the folder dialog's, follow the face where
+    // the system has Qt's Chinese.
+    void qtTexts()
+    {
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        if (expectEnglish()) {
+            QCOMPARE(lookIn, QStringLiteral("Look in:"));
+            return;
+        }
+        const QString qm = QLibraryInfo::location(QLibraryInfo::TranslationsPath)
+            + QStringLiteral("/qtbase_zh_CN.qm");
+        if (!QFile::exists(qm))
+            QSKIP("Qt's Chinese texts are not installed (qttranslations5-l10n)");
+        QVERIFY2(Language::holdsChinese(lookIn), qPrintable(lookIn));
     }
 
     void prefersEnglish_data()

@@ -56,8 +56,12 @@ trash-list | sed -E 's/^[0-9-]+ [0-9:]+ //' | sort >"$E2E_SCRATCH/listed"
 diff -u "$E2E_SCRATCH/expected" "$E2E_SCRATCH/listed" >&2 ||
     e2e_fail "the trash does not hold exactly the expected items"
 kill -0 "$E2E_PID" || e2e_fail "the program ended during the run"
-sleep 0.2
-import -window root "$E2E_SCRATCH/after.png"
+# The window repaints once the run has ended; under load that can lag.
+for _ in $(seq 50); do
+    import -window root "$E2E_SCRATCH/after.png"
+    cmp -s "$E2E_SCRATCH/before.png" "$E2E_SCRATCH/after.png" || break
+    sleep 0.1
+done
 e2e_shot keyboard-after
 cmp -s "$E2E_SCRATCH/before.png" "$E2E_SCRATCH/after.png" && e2e_fail "the window did not change"
 echo "Tab x3 and Space: $expected_count items moved to the trash, the program still runs"

@@ -79,8 +79,9 @@ e2e_run_installed() {
     (
         cd "$E2E_SCRATCH/work"
         export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
-        # The Chinese face unless the caller asks for another (E2E_LANGUAGE=en).
-        export LANGUAGE="${E2E_LANGUAGE:-zh_CN}"
+        # The Chinese face unless the caller asks for another (E2E_LANGUAGE=en,
+        # or empty for none).
+        export LANGUAGE="${E2E_LANGUAGE-zh_CN}"
         export XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"
         exec "$E2E_PREFIX/chatsweep" "$@"
     ) >"$E2E_SCRATCH/stdout" 2>"$E2E_SCRATCH/stderr" &

@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("settings");
         QTest::addColumn<QString>("control");
-        for (const char *name : {"lab_close", "lab_clean", "lab_config"})
+        for (const char *name : {"lab_close", "lab_clean", "lab_config", "lab_undo"})
             QTest::newRow(name) << false << QString::fromLatin1(name);
         for (const char *name : {"combo_user", "line_gobackdays", "check_is_clean", "check_picdown",
                                  "btn_file", "btn_close"})
@@ -126,6 +126,8 @@ private Q_SLOTS:
         std::unique_ptr<Window> window = open(settings);
         QVERIFY(activate(window.get()));
         auto *widget = window->findChild<QWidget *>(control);
+        // The undo label takes the focus only while there is a clean to undo.
+        widget->setEnabled(true);
         // The focus on another control first.
         const QString park = QLatin1String(settings ? "btn_file" : "lab_config");
         const QString other = control == park ? QStringLiteral("check_is_clean") : park;

@@ -170,12 +170,20 @@ e2e_window_other_than() {
 # lower half of the window (the bar below it still empty): a little inside its
 # first pixel of that blue, which it leaves in E2E_CLEAN_X and E2E_CLEAN_Y.
 e2e_click_clean() {
-    import -window root "$E2E_SCRATCH/before-click.png"
-    read -r E2E_CLEAN_X E2E_CLEAN_Y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
-        awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) \
-            -v y0=$((E2E_Y + E2E_HEIGHT / 2)) -v y1=$((E2E_Y + E2E_HEIGHT)) \
-            '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
-        e2e_fail "no clean label found in the window"
+    # Looked for again until the window has drawn it, which under load can
+    # come a while after the window is mapped.
+    E2E_CLEAN_X=
+    for _ in $(seq 50); do
+        import -window root "$E2E_SCRATCH/before-click.png"
+        read -r E2E_CLEAN_X E2E_CLEAN_Y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
+            awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) \
+                -v y0=$((E2E_Y + E2E_HEIGHT / 2)) -v y1=$((E2E_Y + E2E_HEIGHT)) \
+                '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
+            true
+        [[ -n "$E2E_CLEAN_X" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$E2E_CLEAN_X" ]] || e2e_fail "no clean label found in the window"
     xdotool mousemove $((E2E_CLEAN_X + 30)) $((E2E_CLEAN_Y + 15)) click 1
 }
 

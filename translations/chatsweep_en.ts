@@ -218,7 +218,7 @@
     </message>
     <message>
         <source>本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。</source>
-        <translation>Cleaned up: %1 files, %2 folders. Check them in the Recycle Bin, then empty it.</translation>
+        <translation>Cleaned up — files: %1, folders: %2. Check them in the Recycle Bin, then empty it.</translation>
     </message>
     <message>
         <source>保存设置后，这里会显示可清理的空间</source>
@@ -226,7 +226,7 @@
     </message>
     <message>
         <source>可清理：文件%1个，文件夹%2个，共%3</source>
-        <translation>To clean: %1 files, %2 folders, %3 in all</translation>
+        <translation>To clean — files: %1, folders: %2, %3 in all</translation>
     </message>
     <message>
         <source>已移入回收站：共%1</source>
@@ -246,7 +246,7 @@
     </message>
     <message>
         <source>已放回文件%1个，文件夹%2个。</source>
-        <translation>Put back %1 files and %2 folders.</translation>
+        <translation>Put back — files: %1, folders: %2.</translation>
     </message>
     <message>
         <source>原处已有同名项%1个</source>

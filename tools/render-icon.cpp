@@ -1,43 +1,125 @@
 // Renders one of our SVG drawings to a PNG of the given size, with 8-bit
-// RGBA pixels on a transparent ground.  Run by the build for the two icons
-// that the resource tree carries as PNG.
+// RGBA pixels on a transparent ground, or to a Windows icon holding one such
+// PNG per size.  Run by the build for the icons that the resource tree
+// carries as PNG, and for the program's icon on Windows.
 //
 //   render-icon <in.svg> <out.png> <width> <height>
+//   render-icon <in.svg> <out.ico> <size>...     (sizes 1 to 256)
 
 #include <cstdio>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <QSvgRenderer>
+#include <QtEndian>
 
-int main(int argc, char **argv)
+namespace {
+
+QImage render(QSvgRenderer &renderer, int width, int height)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    bool widthOk = false;
-    bool heightOk = false;
-    const int width = args.value(3).toInt(&widthOk);
-    const int height = args.value(4).toInt(&heightOk);
-    if (args.size() != 5 || !widthOk || !heightOk || width <= 0 || height <= 0) {
-        std::fprintf(stderr, "usage: render-icon <in.svg> <out.png> <width> <height>\n");
-        return 2;
-    }
-
-    QSvgRenderer renderer(args.at(1));
-    if (!renderer.isValid()) {
-        std::fprintf(stderr, "render-icon: cannot read %s\n", qPrintable(args.at(1)));
-        return 1;
-    }
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
+    return image;
+}
 
-    if (!image.save(args.at(2), "PNG")) {
+void appendLe16(QByteArray &out, int value)
+{
+    char bytes[2];
+    qToLittleEndian<quint16>(quint16(value), bytes);
+    out.append(bytes, 2);
+}
+
+void appendLe32(QByteArray &out, qint64 value)
+{
+    char bytes[4];
+    qToLittleEndian<quint32>(quint32(value), bytes);
+    out.append(bytes, 4);
+}
+
+// An icon file of PNG images (Windows Vista and later read them at any
+// size): a header, one directory entry per image, then the images.
+QByteArray iconFile(const QList<QByteArray> &pngs, const QList<int> &sizes)
+{
+    QByteArray out;
+    appendLe16(out, 0); // reserved
+    appendLe16(out, 1); // an icon, not a cursor
+    appendLe16(out, pngs.size());
+    qint64 offset = 6 + 16 * pngs.size();
+    for (int i = 0; i < pngs.size(); ++i) {
+        const char side = char(sizes.at(i) == 256 ? 0 : sizes.at(i)); // 0 stands for 256
+        out.append(side).append(side);
+        out.append(char(0)).append(char(0)); // no palette, reserved
+        appendLe16(out, 1); // colour planes
+        appendLe16(out, 32); // bits per pixel
+        appendLe32(out, pngs.at(i).size());
+        appendLe32(out, offset);
+        offset += pngs.at(i).size();
+    }
+    for (const QByteArray &png : pngs)
+        out.append(png);
+    return out;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: render-icon <in.svg> <out.png> <width> <height>\n"
+                 "       render-icon <in.svg> <out.ico> <size>...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 4)
+        return usage();
+    const bool icon = args.at(2).endsWith(QLatin1String(".ico"));
+    QList<int> numbers;
+    for (int i = 3; i < args.size(); ++i) {
+        bool ok = false;
+        const int n = args.at(i).toInt(&ok);
+        if (!ok || n <= 0 || (icon && n > 256))
+            return usage();
+        numbers << n;
+    }
+    if (!icon && numbers.size() != 2)
+        return usage();
+
+    QSvgRenderer renderer(args.at(1));
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "render-icon: cannot read %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+
+    bool written = false;
+    if (icon) {
+        QList<QByteArray> pngs;
+        for (const int size : qAsConst(numbers)) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!render(renderer, size, size).save(&buffer, "PNG"))
+                break;
+            pngs << png;
+        }
+        QFile out(args.at(2));
+        written = pngs.size() == numbers.size() && out.open(QIODevice::WriteOnly)
+            && out.write(iconFile(pngs, numbers)) >= 0 && out.flush();
+    } else {
+        written = render(renderer, numbers.at(0), numbers.at(1)).save(args.at(2), "PNG");
+    }
+    if (!written) {
         std::fprintf(stderr, "render-icon: cannot write %s\n", qPrintable(args.at(2)));
         return 1;
     }

@@ -152,6 +152,10 @@ void Window::doFadeIn()
     animation->setEasingCurve(QEasingCurve::InOutCubic);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
+    // Qt changes a translucent window's opacity without new pixels, and Wine
+    // applies such a change only with the next paint: the window would stay
+    // as its first frame was, invisible.  One repaint at the end shows it.
+    connect(animation, &QPropertyAnimation::finished, this, [this] { update(); });
     animation->stop();
     animation->start();
 }

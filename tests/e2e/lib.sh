@@ -13,7 +13,8 @@
 #   e2e_click_clean             clicks the clean label, found by its colour
 #   e2e_manifest FOLDER         what must come back unchanged below FOLDER
 #
-# The caller sets E2E_PREFIX (the installed program folder).  Everything the
+# The caller sets E2E_PREFIX (the installed program folder), or E2E_WINE=1 for
+# the Windows program under Wine.  Everything the
 # test makes lives in E2E_SCRATCH, removed at exit together with the X server
 # and the program, if still running.  A missing tool skips the test (77).
 
@@ -31,8 +32,11 @@ for tool in Xvfb xdotool xdpyinfo; do
     fi
 done
 
-[[ -x "${E2E_PREFIX:?E2E_PREFIX must name the installed program folder}/chatsweep" ]] ||
-    e2e_fail "no installed program at $E2E_PREFIX"
+# The Windows program's tests under Wine (tests/wine) set E2E_WINE instead.
+if [[ -z ${E2E_WINE:-} ]]; then
+    [[ -x "${E2E_PREFIX:?E2E_PREFIX must name the installed program folder}/chatsweep" ]] ||
+        e2e_fail "no installed program at $E2E_PREFIX"
+fi
 
 E2E_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-e2e.XXXXXX")
 E2E_PID=

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The Windows program from its zip, end to end under Wine: the zip unpacked
+# into a Wine prefix of its own, chatsweep.exe started with the real windows
+# platform in Xvfb and driven with xdotool as a user would.  A click on "设置"
+# finds the sample data folder at C:\Users\<login>\Documents\WeChat Files and
+# writes config.json exactly as discovery does; ticking "参与清理" and saving
+# enables the first account; a clean press moves exactly its expired items to
+# the trash (Wine's is the freedesktop one of the Linux side), and
+# trash-restore puts them all back as they were.
+#
+#   clean_flow.sh ZIP TEMPLATE_PREFIX
+#
+# With E2E_SHOTS set, the main and the settings window are saved there as
+# windows-main.png and windows-settings.png.  Positions are those of the
+# forms at 100 % with Wine's fonts, relative to each window.
+zip=$1
+template=$2
+E2E_WINE=1
+source "$(dirname "$0")/../e2e/lib.sh"
+here=$(dirname "$0")
+
+e2e_require wine wineserver unzip python3 import convert trash-list trash-restore
+# The Windows processes outlive the wine command that started them.
+trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
+
+export TZ=UTC
+export WINEPREFIX=$E2E_SCRATCH/wine
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+export HOME=$E2E_SCRATCH/home XDG_DATA_HOME=$E2E_SCRATCH/home/data
+mkdir -p "$XDG_DATA_HOME"
+cp -a "$template" "$WINEPREFIX"
+unzip -q "$zip" -d "$WINEPREFIX/drive_c"
+program=$(echo "$WINEPREFIX"/drive_c/chatsweep-*-windows-x64)
+[[ -f $program/chatsweep.exe ]] || e2e_fail "no chatsweep.exe in the zip's folder"
+config=$program/config.json
+
+# The prefix's own user, as Wine names the profile folder.
+login=$(cd "$WINEPREFIX/drive_c/users" && ls | grep -vx Public | head -n1)
+[[ -n $login ]] || e2e_fail "the Wine prefix has no user folder"
+export LOGNAME=$login
+"$here/../../tools/make-sample-data" "$WINEPREFIX" --accounts 2 --files 80 --seed 13 >/dev/null
+data="$WINEPREFIX/drive_c/users/$login/Documents/WeChat Files"
+[[ -d $data ]] || e2e_fail "no sample at $data"
+
+manifest() {
+    (cd "$data" && find . -type f -printf '%p %s %T@\n' | sort &&
+        find . -type f -print0 | sort -z | xargs -0 sha256sum && find . -type d | sort)
+}
+manifest >"$E2E_SCRATCH/before"
+
+# The windows of the program, by the class Wine gives them.
+windows() { xdotool search --onlyvisible --class chatsweep.exe 2>/dev/null | sort || true; }
+# The first pixel of COLOUR in the rectangle X0 Y0 X1 Y1 of screenshot FILE.
+pixel_of() {
+    convert "$1" txt:- | awk -F'[,: ]+' -v c="$2" -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" \
+        '$0 ~ c && $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 { print $1, $2; found = 1; exit }
+         END { exit !found }'
+}
+# Sets wx, wy, ww, wh to the place and size of window $1.
+geometry() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+}
+shot() {
+    [[ -n ${E2E_SHOTS:-} ]] || return 0
+    mkdir -p "$E2E_SHOTS"
+    geometry "$2"
+    local m=24
+    import -window root -crop "$((ww + 2 * m))x$((wh + 2 * m))+$((wx - m))+$((wy - m))" +repage \
+        "$E2E_SHOTS/$1.png"
+}
+
+e2e_start_x
+if [[ -n ${E2E_SHOTS:-} ]]; then
+    xsetroot -solid '#8c8c8c'
+    xcompmgr >/dev/null 2>&1 &
+fi
+(cd "$program" && exec wine chatsweep.exe) >"$E2E_SCRATCH/stdout" 2>"$E2E_SCRATCH/stderr" &
+E2E_PID=$!
+main=
+for _ in $(seq 150); do
+    main=$(windows | head -n1)
+    [[ -n $main ]] && break
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "chatsweep.exe ended: $(cat "$E2E_SCRATCH/stderr")"
+    sleep 0.1
+done
+[[ -n $main ]] || e2e_fail "no window of chatsweep.exe within 15 s"
+xdotool windowmove "$main" 420 60
+sleep 1 # past the fade-in, and Wine's first frames
+
+# The window must be seen, fade-in and all: its clean label is the blue one
+# in the lower half.
+geometry "$main"
+import -window root "$E2E_SCRATCH/main.png"
+read -r bx by < <(pixel_of "$E2E_SCRATCH/main.png" '#1890FF' "$wx" $((wy + wh / 2)) \
+    $((wx + ww)) $((wy + wh))) || e2e_fail "the main window shows nothing (no clean label seen)"
+shot windows-main "$main"
+# The settings label mirrors the clean label about the window's middle.
+clean_x=$((bx + 40))
+clean_y=$((by + 15))
+settings_x=$((2 * wx + ww - clean_x))
+
+xdotool mousemove "$settings_x" "$clean_y" click 1
+settings=
+for _ in $(seq 100); do
+    settings=$(windows | grep -vx "$main" | head -n1 || true)
+    [[ -n $settings ]] && break
+    sleep 0.1
+done
+[[ -n $settings ]] || e2e_fail "no settings window after the click on 设置"
+for _ in $(seq 100); do
+    [[ -f $config ]] && break
+    sleep 0.1
+done
+[[ -f $config ]] || e2e_fail "no config.json after the settings press"
+xdotool windowmove "$settings" 40 60
+sleep 1
+
+python3 - "$config" "$data" "$login" <<'PY' || e2e_fail "config.json is not what discovery writes: $(cat "$config")"
+import json, os, sys
+config, data, login = sys.argv[1:]
+names = [n for n in os.listdir(data)
+         if n not in ("All Users", "Applet") and os.path.isdir(os.path.join(data, n))]
+def record(name):
+    return {"wechat_id": name, "clean_days": 365, "is_clean": False, "clean_pic_cache": True,
+            "clean_file": False, "clean_pic": True, "clean_video": True, "is_timer": True,
+            "timer": "0h"}
+expected = {"data_dir": ["C:\\Users\\%s\\Documents\\WeChat Files\\%s" % (login, n) for n in names],
+            "users": [record(n) for n in names]}
+assert json.load(open(config)) == expected, open(config).read()
+PY
+first=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["users"][0]["wechat_id"])' "$config")
+shot windows-settings "$settings"
+
+# The account chooser has the focus at opening; the next control is
+# "参与清理" (the layout moves with what the chooser shows, the order not).
+xdotool windowfocus "$settings" 2>/dev/null || true
+xdotool mousemove --window "$settings" 200 12 click 1 # the title row: gives it the keyboard
+xdotool key --delay 100 Tab space
+sleep 0.3
+geometry "$settings"
+import -window root "$E2E_SCRATCH/settings.png"
+read -r sx sy < <(pixel_of "$E2E_SCRATCH/settings.png" '#1890FF' $((wx + ww / 2)) $((wy + wh * 3 / 4)) \
+    $((wx + ww)) $((wy + wh))) || e2e_fail "no 保存并关闭 button seen in the settings window"
+xdotool mousemove $((sx + 20)) $((sy + 12)) click 1 # 保存并关闭
+for _ in $(seq 100); do
+    windows | grep -qx "$settings" || break
+    sleep 0.1
+done
+windows | grep -qx "$settings" && e2e_fail "the settings window is still open after saving"
+python3 - "$config" <<'PY' || e2e_fail "the save did not enable the first account: $(cat "$config")"
+import json, sys
+users = json.load(open(sys.argv[1]))["users"]
+assert users[0]["is_clean"] is True and users[1]["is_clean"] is False, users
+PY
+
+e2e_expected_items "$data" "$first" 365 cpv | sort >"$E2E_SCRATCH/expected"
+count=$(wc -l <"$E2E_SCRATCH/expected")
+((count > 5)) || e2e_fail "the sample gives only $count items to clean"
+
+xdotool mousemove "$clean_x" "$clean_y" click 1 # 开始清理
+for _ in $(seq 200); do
+    grep -q "一个线程执行结束了" "$E2E_SCRATCH/stdout" 2>/dev/null && break
+    sleep 0.1
+done
+(($(grep -c "一个线程执行结束了" "$E2E_SCRATCH/stdout") == 1)) ||
+    e2e_fail "expected one finished worker: $(cat "$E2E_SCRATCH/stdout")"
+kill -0 "$E2E_PID" || e2e_fail "chatsweep.exe ended during the run"
+
+# Wine records each item by the Linux path of its drive, dosdevices/c:.
+trash-list | sed -E 's/^[0-9-]+ [0-9:]+ //' | sed "s|^$WINEPREFIX/dosdevices/c:/|$WINEPREFIX/drive_c/|" |
+    sort >"$E2E_SCRATCH/listed"
+diff -u "$E2E_SCRATCH/expected" "$E2E_SCRATCH/listed" >&2 ||
+    e2e_fail "the trash does not hold exactly the first account's expired items"
+while read -r item; do
+    [[ ! -e $item ]] || e2e_fail "still in place: $item"
+done <"$E2E_SCRATCH/expected"
+
+for _ in $(seq "$count"); do
+    echo 0 | trash-restore "$WINEPREFIX/dosdevices/c:/users/$login" >/dev/null
+done
+left=$(trash-list | wc -l)
+((left == 0)) || e2e_fail "$left items left in the trash after restoring"
+manifest >"$E2E_SCRATCH/after"
+diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the restored tree differs"
+echo "discovery wrote config.json; $count items of $first went to the trash and all came back"

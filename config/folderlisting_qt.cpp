@@ -91,8 +91,18 @@ OpenFolder OpenFolder::account(const std::string &path)
     OpenFolder result;
     result.m_path = path;
     const QFileInfo info(displayPath(path));
-    if (!info.exists() && !info.isSymLink())
+    if (!info.exists() && !info.isSymLink()) {
+        // Windows says "not found" below a plain file too, where POSIX says
+        // "not a folder": the nearest ancestor that exists tells them apart.
+        QFileInfo ancestor(info.absolutePath());
+        while (!ancestor.exists() && ancestor.absolutePath() != ancestor.absoluteFilePath())
+            ancestor.setFile(ancestor.absolutePath());
+        if (ancestor.exists() && !ancestor.isDir())
+            throw Error("cannot open the folder " + path + ": "
+                        + nativePath(QDir::toNativeSeparators(ancestor.filePath()))
+                        + " is not a folder");
         return result;
+    }
     if (!info.isDir())
         throw Error("cannot open the folder " + path + ": not a folder");
     result.m_open = true;

@@ -180,6 +180,11 @@ void TestFolderListing::openFolder_data()
         << true << QStringLiteral("missing") << QStringLiteral("closed");
     QTest::newRow("account folder a plain file")
         << true << QStringLiteral("file") << QStringLiteral("throws");
+    // Windows reports both as not found; only the first is missing.
+    QTest::newRow("account folder below a missing one")
+        << true << QStringLiteral("missing/deeper/account") << QStringLiteral("closed");
+    QTest::newRow("account folder below a plain file")
+        << true << QStringLiteral("file/deeper/account") << QStringLiteral("throws");
 }
 
 void TestFolderListing::openFolder()

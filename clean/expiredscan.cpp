@@ -151,11 +151,13 @@ bool ExpiredScan::before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, q
 
 std::optional<ExpiredScan::Month> ExpiredScan::monthFolder(const QString &name)
 {
-    // One per thread: the estimate runs this scan on a worker thread while a
+    // One per call: the estimate runs this scan on a worker thread while a
     // clean may run it on the GUI thread, and Qt promises no more than
-    // reentrancy for one QRegularExpression.
-    static thread_local const QRegularExpression pattern(
-        QStringLiteral("^\\d{4}-\\d{2}"), QRegularExpression::UseUnicodePropertiesOption);
+    // reentrancy for one QRegularExpression.  Not thread_local: in the MinGW
+    // build such an object's destructor crashed the heap when Qt's pool
+    // thread ended.  So small a pattern costs next to nothing to compile.
+    const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}"),
+                                     QRegularExpression::UseUnicodePropertiesOption);
     if (!pattern.match(name).hasMatch())
         return std::nullopt;
 

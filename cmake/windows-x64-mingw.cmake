@@ -39,5 +39,16 @@ list(APPEND CMAKE_PREFIX_PATH "${CHATSWEEP_QT_PREFIX}")
 
 # Build-time tools and tests run in a Wine prefix of the build tree, each
 # with a home and a trash of its own.
+# lrelease, which compiles the translations, is a host tool that such a
+# prefix may lack: then the Linux system's (qttools5-dev), which reads the
+# same catalogues.
+if(NOT Qt5LinguistTools_DIR AND NOT EXISTS "${CHATSWEEP_QT_PREFIX}/lib/cmake/Qt5LinguistTools")
+    file(GLOB host_linguist /usr/lib/*/cmake/Qt5LinguistTools)
+    if(host_linguist)
+        list(GET host_linguist 0 host_linguist)
+        set(Qt5LinguistTools_DIR "${host_linguist}")
+    endif()
+endif()
+
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run;--default-prefix;${CMAKE_BINARY_DIR}/wine;--private-home;${CHATSWEEP_QT_PREFIX}")

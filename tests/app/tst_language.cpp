@@ -278,9 +278,12 @@ private:
     {
         ProgramFolder folder;
         const QString config = folder.path() + QStringLiteral("/config.json");
-        const QString account
-            = m_home.path() + QStringLiteral("/wine/drive_c/users/me/Documents/WeChat Files/a");
         QDir(m_home.path() + QStringLiteral("/wine")).removeRecursively();
+        // Where C:\Users\me lies; on Windows a real folder, made new for each run.
+        const QString user = TestSystem::usersFolder(m_home.path() + QStringLiteral("/wine"))
+            + QStringLiteral("/me");
+        const TestSystem::NewFolder userFolder(user);
+        const QString account = user + QStringLiteral("/Documents/WeChat Files/a");
         auto statusOf = [](const Window &window) {
             return window.findChild<QLabel *>(QStringLiteral("lab_info"))->text();
         };

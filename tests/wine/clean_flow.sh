@@ -24,6 +24,16 @@ e2e_require wine wineserver unzip python3 import convert trash-list trash-restor
 trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
 
 export TZ=UTC
+# The program's Chinese face: Wine takes a Windows program's language from
+# the Linux locale, which glibc must have (compiled here when it has not).
+export LC_ALL=zh_CN.UTF-8
+if ! locale -a 2>/dev/null | grep -qix zh_CN.utf8; then
+    e2e_require localedef
+    mkdir -p "$E2E_SCRATCH/locales"
+    LC_ALL=C localedef -i zh_CN -f UTF-8 "$E2E_SCRATCH/locales/zh_CN.UTF-8" >/dev/null 2>&1 ||
+        e2e_fail "cannot compile the zh_CN.UTF-8 locale"
+    export LOCPATH=$E2E_SCRATCH/locales
+fi
 export WINEPREFIX=$E2E_SCRATCH/wine
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export HOME=$E2E_SCRATCH/home XDG_DATA_HOME=$E2E_SCRATCH/home/data
@@ -135,8 +145,9 @@ shot windows-settings "$settings"
 
 # The account chooser has the focus at opening; the next control is
 # "参与清理" (the layout moves with what the chooser shows, the order not).
-xdotool windowfocus "$settings" 2>/dev/null || true
-xdotool mousemove --window "$settings" 200 12 click 1 # the title row: gives it the keyboard
+geometry "$settings"
+xdotool mousemove --window "$settings" $((ww / 2 + 60)) 36 click 1 # the title row: the keyboard
+sleep 0.3
 xdotool key --delay 100 Tab space
 sleep 0.3
 geometry "$settings"
@@ -148,7 +159,9 @@ for _ in $(seq 100); do
     windows | grep -qx "$settings" || break
     sleep 0.1
 done
-windows | grep -qx "$settings" && e2e_fail "the settings window is still open after saving"
+if windows | grep -qx "$settings"; then
+    e2e_fail "the settings window is still open after saving"
+fi
 python3 - "$config" <<'PY' || e2e_fail "the save did not enable the first account: $(cat "$config")"
 import json, sys
 users = json.load(open(sys.argv[1]))["users"]

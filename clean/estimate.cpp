@@ -19,9 +19,9 @@ Tally ofItems(const ItemList &files, const ItemList &folders, ItemSize &size)
     tally.files = qint64(files.size());
     tally.folders = qint64(folders.size());
     for (const Item &item : files)
-        tally.bytes += size.of(item.path());
+        tally.bytes += size.of(item);
     for (const Item &item : folders)
-        tally.bytes += size.of(item.path());
+        tally.bytes += size.of(item);
     return tally;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+struct Item;
+
 // What an item takes on disk as the file manager counts it: a file its size,
 // a folder the sizes of everything under it.  Links are never followed (a
 // link counts as the link itself), and a file reached twice through hard
@@ -24,6 +26,11 @@ public:
     // has counted before.  An item that vanished meanwhile counts as 0; throws
     // Error when a folder on the way cannot be read.
     quint64 of(const std::string &path);
+    // The same for an item of a scan: below its account folder nothing on
+    // the way is followed through a link (where the platform has folder
+    // descriptors), and an item whose way holds one now counts as 0, as one
+    // that vanished.
+    quint64 of(const Item &item);
 
 private:
     struct Private;

@@ -1,5 +1,6 @@
 #include "itemsize.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "itemlist.h"
 
 namespace {
 
@@ -108,4 +110,62 @@ quint64 ItemSize::of(const std::string &path)
         throw Error("cannot open " + path + ": " + std::strerror(errno));
     }
     return d->folder(fd, path);
+}
+
+quint64 ItemSize::of(const Item &item)
+{
+    const std::string account(item.account);
+    int fd = open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return 0;
+        throw Error("cannot open " + account + ": " + std::strerror(errno));
+    }
+    struct Closer
+    {
+        int &fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+    } closer {fd};
+    // Each folder below the account opened from the one above without
+    // following a link, as the move into the trash opens them.
+    std::string_view rest = item.folder;
+    std::string reached = account;
+    while (!rest.empty()) {
+        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        const std::string component(rest.substr(0, slash));
+        rest.remove_prefix(std::min(slash + 1, rest.size()));
+        reached += "/" + component;
+        const int next
+            = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            // Gone, or a link or a file now: nothing of the account there.
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                return 0;
+            throw Error("cannot open " + reached + ": " + std::strerror(errno));
+        }
+        close(fd);
+        fd = next;
+    }
+    const std::string name(item.name);
+    const std::string path = reached + "/" + name;
+    struct stat st;
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return 0;
+        throw Error("cannot read the status of " + path + ": " + std::strerror(errno));
+    }
+    const quint64 own = d->counted(st);
+    if (!S_ISDIR(st.st_mode))
+        return own;
+    const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+            return 0;
+        throw Error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    return own + d->folder(child, path);
 }

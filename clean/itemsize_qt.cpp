@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "folderlisting.h"
+#include "itemlist.h"
 
 namespace {
 
@@ -59,4 +60,11 @@ quint64 ItemSize::of(const std::string &path)
     if (isLink(item) || !item.exists())
         return 0;
     return item.isDir() ? d->folder(item.filePath()) : quint64(item.size());
+}
+
+// Without folder descriptors the item is named by its path: a link put on
+// its way after the scan is followed here.
+quint64 ItemSize::of(const Item &item)
+{
+    return of(item.path());
 }

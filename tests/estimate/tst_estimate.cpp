@@ -3,6 +3,7 @@
 // really moves, and the worker thread that supersedes older requests.
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void sizeText();
     void itemSize_data();
     void itemSize();
+    void linkOnTheWay();
     void estimateIsWhatTheCleanMoves();
     void byCategory();
     void failedScan();
@@ -147,6 +149,37 @@ void TestEstimate::itemSize()
 
 // The estimate and the clean must never disagree: the same items, and the
 // bytes that then lie in the trash.
+// Folders on the way to the items swapped for links after the scan, to a
+// tree of the same shape outside the account: the sizes are not taken from
+// there.
+void TestEstimate::linkOnTheWay()
+{
+    using namespace FixtureTree;
+    const std::string account = m_root + "/account";
+    const std::string outside = m_root + "/outside";
+    for (const std::string &folder :
+         {account, account + "/Files", account + "/FileStorage", account + "/FileStorage/File",
+          account + "/FileStorage/File/2019-01", outside, outside + "/File",
+          outside + "/File/2019-01"})
+        QCOMPARE(makeFolder(folder), std::string());
+    QCOMPARE(writeFile(account + "/Files/old.doc", "doc"), std::string());
+    QCOMPARE(writeFile(account + "/FileStorage/File/2019-01/a", "a"), std::string());
+    QCOMPARE(writeFile(outside + "/old.doc", std::string(1 << 20, 'o')), std::string());
+    QCOMPARE(writeFile(outside + "/File/2019-01/a", std::string(1 << 20, 'a')), std::string());
+    ItemList files(account);
+    files.add("Files", "old.doc");
+    ItemList folders(account);
+    folders.add("FileStorage/File", "2019-01");
+
+    for (const char *swapped : {"/Files", "/FileStorage"}) {
+        const std::string place = account + swapped;
+        QCOMPARE(std::rename(place.c_str(), (place + ".moved").c_str()), 0);
+        QCOMPARE(makeLink(outside, place), std::string());
+    }
+    ItemSize size;
+    QCOMPARE(Estimate::ofItems(files, folders, size).bytes, quint64(0));
+}
+
 void TestEstimate::estimateIsWhatTheCleanMoves()
 {
     const std::string account = m_root + "/data/wxid_a";

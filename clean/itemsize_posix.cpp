@@ -82,6 +82,29 @@ struct ItemSize::Private
             }
         }
     }
+
+    // The item `name` of the folder open at `at` (or AT_FDCWD), itself never
+    // followed if it is a link; `shown` names it in messages.
+    quint64 item(int at, const std::string &name, const std::string &shown)
+    {
+        struct stat st;
+        if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return 0;
+            throw Error("cannot read the status of " + shown + ": " + std::strerror(errno));
+        }
+        const quint64 own = counted(st);
+        if (!S_ISDIR(st.st_mode))
+            return own;
+        const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            // Gone, or swapped for a link or a file since its status was read.
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                return 0;
+            throw Error("cannot open " + shown + ": " + std::strerror(errno));
+        }
+        return folder(fd, shown);
+    }
 };
 
 ItemSize::ItemSize(std::function<void()> checkpoint)
@@ -94,22 +117,7 @@ ItemSize::~ItemSize() = default;
 
 quint64 ItemSize::of(const std::string &path)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return 0;
-        throw Error("cannot read the status of " + path + ": " + std::strerror(errno));
-    }
-    const quint64 own = d->counted(st);
-    if (!S_ISDIR(st.st_mode))
-        return own;
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return 0;
-        throw Error("cannot open " + path + ": " + std::strerror(errno));
-    }
-    return d->folder(fd, path);
+    return d->item(AT_FDCWD, path, path);
 }
 
 quint64 ItemSize::of(const Item &item)
@@ -150,22 +158,5 @@ quint64 ItemSize::of(const Item &item)
         close(fd);
         fd = next;
     }
-    const std::string name(item.name);
-    const std::string path = reached + "/" + name;
-    struct stat st;
-    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return 0;
-        throw Error("cannot read the status of " + path + ": " + std::strerror(errno));
-    }
-    const quint64 own = d->counted(st);
-    if (!S_ISDIR(st.st_mode))
-        return own;
-    const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0) {
-        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
-            return 0;
-        throw Error("cannot open " + path + ": " + std::strerror(errno));
-    }
-    return own + d->folder(child, path);
+    return d->item(fd, std::string(item.name), reached + "/" + std::string(item.name));
 }

@@ -10,12 +10,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "accessibility.h"
 #include "configfile.h"
 #include "configwindow.h"
 #include "error.h"
 #include "estimator.h"
+
+namespace {
+
+// How long the start-up estimate waits for a first frame at most.
+constexpr int firstFrameWaitMilliseconds = 1000;
+
+} // namespace
 
 MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     : Window(parent)
@@ -38,14 +46,35 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
         config_exists = false;
     }
     refreshUndo();
-    if (config_exists)
-        requestEstimate();
-    else if (m_estimate)
+    if (config_exists && m_estimate) {
+        // The scan starts once the first frame is on screen (event()): its
+        // thread and its reading of config.json need not hold the window up.
+        m_estimate->setText(shown(QT_TR_NOOP("正在估算可清理的空间...")));
+        m_estimateAfterFirstFrame = true;
+        // A window that is never painted still gets its estimate.
+        QTimer::singleShot(firstFrameWaitMilliseconds, this, &MainWindow::startDeferredEstimate);
+    } else if (m_estimate) {
         m_estimate->setText(shown(QT_TR_NOOP("保存设置后，这里会显示可清理的空间")));
+    }
     show();
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::event(QEvent *event)
+{
+    // Queued, so that the frame being painted is flushed first.
+    if (event->type() == QEvent::Paint && m_estimateAfterFirstFrame)
+        QTimer::singleShot(0, this, &MainWindow::startDeferredEstimate);
+    return Window::event(event);
+}
+
+void MainWindow::startDeferredEstimate()
+{
+    // Any estimate asked for since (a save, a clean) has cleared the flag.
+    if (m_estimateAfterFirstFrame)
+        requestEstimate();
+}
 
 void MainWindow::_eventfilter()
 {

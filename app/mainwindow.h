@@ -48,6 +48,7 @@ public Q_SLOTS:
     void callback(int v);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Ends the process at once with status 0, however the close came about.
     void closeEvent(QCloseEvent *event) override;
@@ -66,6 +67,8 @@ private:
     // out off the GUI thread (mainwindow_estimate.cpp).  After a clean that
     // moved something, `afterClean` also has it tell what went to the trash.
     void requestEstimate(bool afterClean = false);
+    // The estimate of start-up, unless another has been asked for since.
+    void startDeferredEstimate();
     // The optional label lab_undo: puts back what the last clean moved
     // (mainwindow_undo.cpp).
     void undoLastClean();
@@ -84,6 +87,8 @@ private:
     // undo.
     QString m_undoTip;
     std::unique_ptr<Estimator> m_estimator;
+    // The start-up estimate waits for the first frame (event()).
+    bool m_estimateAfterFirstFrame = false;
     // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).
     QElapsedTimer m_sinceRepaint;
 };

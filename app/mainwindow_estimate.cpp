@@ -34,6 +34,7 @@ void MainWindow::requestEstimate(bool afterClean)
 {
     if (!m_estimate)
         return;
+    m_estimateAfterFirstFrame = false;
     if (!m_estimator)
         m_estimator = std::make_unique<Estimator>();
     m_estimate->setText(shown(QT_TR_NOOP("正在估算可清理的空间...")));

@@ -106,19 +106,25 @@ void TestWindows::estimateAtStartup_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("shown");
+    // The scan waits for the window's first frame; a window hidden before
+    // it was ever painted must get its estimate all the same.
+    QTest::addColumn<bool>("painted");
 
-    QTest::newRow("estimated") << QStringLiteral("ours") << initial;
-    QTest::newRow("scan fails") << QStringLiteral("bad month folder") << QStringLiteral("无法估算");
+    QTest::newRow("estimated") << QStringLiteral("ours") << initial << true;
+    QTest::newRow("never painted") << QStringLiteral("ours") << initial << false;
+    QTest::newRow("scan fails") << QStringLiteral("bad month folder") << QStringLiteral("无法估算")
+                                << true;
     QTest::newRow("unreadable settings")
-        << QStringLiteral("not json") << QStringLiteral("无法估算");
+        << QStringLiteral("not json") << QStringLiteral("无法估算") << true;
     QTest::newRow("no settings yet")
-        << QString() << QStringLiteral("保存设置后，这里会显示可清理的空间");
+        << QString() << QStringLiteral("保存设置后，这里会显示可清理的空间") << true;
 }
 
 void TestWindows::estimateAtStartup()
 {
     QFETCH(QString, settings);
     QFETCH(QString, shown);
+    QFETCH(bool, painted);
 
     if (settings == QLatin1String("not json")) {
         QFile file(ConfigFile::pathIn(m_program));
@@ -131,6 +137,8 @@ void TestWindows::estimateAtStartup()
         QVERIFY(QDir().mkpath(QString::fromStdString(m_account + "/FileStorage/Image/2020-04x")));
 
     MainWindow window(m_program);
+    if (!painted)
+        window.hide();
     if (!settings.isNull())
         QCOMPARE(text(&window, "lab_estimate"), QStringLiteral("正在估算可清理的空间..."));
     QTRY_COMPARE(text(&window, "lab_estimate"), shown);

@@ -289,6 +289,9 @@ void TestCleanPress::press()
     QList<int> values;
     for (const QList<QVariant> &change : qAsConst(changes))
         values << change.at(0).toInt();
+    // A bar short of a step most likely means a refused move: show why.
+    if (values != bar)
+        qWarning("the workers wrote: %s", lines.join(" | ").constData());
     QCOMPARE(values, bar);
     QCOMPARE(progressBar->value(), bar.isEmpty() ? 7 : bar.last());
     QCOMPARE(info->text(), message);

@@ -61,7 +61,11 @@ PY
 
 appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" 2>&1 ||
     fail "appstreamcli: $(cat "$scratch/appstream")"
-lintian --allow-root "$deb" >"$scratch/lintian" 2>&1 || true
+# Status 1 is lintian failing to run, which must not read as a clean report;
+# 2 is its verdict on what it found, read from the tags below.
+lint=0
+lintian --allow-root "$deb" >"$scratch/lintian" 2>&1 || lint=$?
+((lint != 1)) || fail "lintian did not run: $(cat "$scratch/lintian")"
 if grep '^E:' "$scratch/lintian"; then fail "lintian errors"; fi
 
 # Started through the link, the program finds its forms in /usr/lib/chatsweep.

@@ -49,12 +49,12 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     if (config_exists && m_estimate) {
         // The scan starts once the first frame is on screen (event()): its
         // thread and its reading of config.json need not hold the window up.
-        m_estimate->setText(shown(QT_TR_NOOP("正在估算可清理的空间...")));
+        showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算可清理的空间...")));
         m_estimateAfterFirstFrame = true;
         // A window that is never painted still gets its estimate.
         QTimer::singleShot(firstFrameWaitMilliseconds, this, &MainWindow::startDeferredEstimate);
     } else if (m_estimate) {
-        m_estimate->setText(shown(QT_TR_NOOP("保存设置后，这里会显示可清理的空间")));
+        showGrowing(m_estimate, shown(QT_TR_NOOP("保存设置后，这里会显示可清理的空间")));
     }
     show();
 }

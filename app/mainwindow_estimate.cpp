@@ -37,7 +37,7 @@ void MainWindow::requestEstimate(bool afterClean)
     m_estimateAfterFirstFrame = false;
     if (!m_estimator)
         m_estimator = std::make_unique<Estimator>();
-    m_estimate->setText(shown(QT_TR_NOOP("正在估算可清理的空间...")));
+    showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算可清理的空间...")));
 
     const QString configPath = ConfigFile::pathIn(working_dir);
     const QString recordPath = afterClean ? CleanRecord::pathIn(working_dir) : QString();
@@ -71,6 +71,6 @@ void MainWindow::requestEstimate(bool afterClean)
             const bool estimated = !result.failed && result.tallies.size() == (afterClean ? 2 : 1);
             lines << (estimated ? movableText(*this, result.tallies.back())
                                 : shown(QT_TR_NOOP("无法估算")));
-            m_estimate->setText(lines.join(QLatin1Char('\n')));
+            showGrowing(m_estimate, lines.join(QLatin1Char('\n')));
         });
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QUiLoader>
@@ -137,6 +138,26 @@ void Window::_frame()
     shadow->setOffset(0, 0);
     shadow->setColor(QColor(25, 25, 25, 170));
     m_frame->setGraphicsEffect(shadow);
+}
+
+void Window::showGrowing(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    QWidget *content = centralWidget();
+    if (!content || !content->layout())
+        return;
+    // From the label outwards: each layout passes its new hints on to the
+    // one around it only when it is activated.
+    for (QWidget *holder = label->parentWidget(); holder && holder != this;
+         holder = holder->parentWidget()) {
+        if (holder->layout())
+            holder->layout()->activate();
+    }
+    const int width = qMax(this->width(), content->minimumSizeHint().width());
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                    : content->sizeHint().height();
+    if (width > this->width() || height > this->height())
+        resize(width, qMax(height, this->height()));
 }
 
 void Window::doFadeIn()

@@ -56,6 +56,13 @@ protected:
 
     void _frame();
 
+    // Shows `text` on `label` and makes the window at least as tall (and
+    // wide) as its content then asks for at its width.  The forms are drawn
+    // for Linux's fonts; other faces measure text larger, and a window that
+    // kept its drawn size would squeeze the label under its neighbours.
+    // Never shrinks the window, so that it does not jump as texts change.
+    void showGrowing(QLabel *label, const QString &text);
+
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -39,7 +39,7 @@ QString cell(const Window &window, const Shown &kind, const Estimate::Flags &fla
 {
     const QString name = window.shown(kind.name);
     if (!flags[kind.category])
-        return QStringLiteral("<td>%1</td><td colspan=\"2\" style=\"color:#bfbfbf\">%2</td>")
+        return QStringLiteral("<td>%1</td><td colspan=\"2\" style=\"color:#bfbfbf\">&nbsp;%2</td>")
             .arg(name, window.shown(QT_TRANSLATE_NOOP("ConfigWindow", "不清理")));
     return QStringLiteral("<td>%1</td><td align=\"right\">&nbsp;%2</td>"
                           "<td align=\"right\">&nbsp;%3</td>")
@@ -57,6 +57,9 @@ void ConfigWindow::_connectEstimate()
     if (!m_estimate)
         return;
     m_estimate->setTextFormat(Qt::RichText);
+    // The head may wrap at the label's width; the table's cells never do,
+    // and showGrowing() gives the window the height they take.
+    m_estimate->setWordWrap(true);
     m_estimateDelay = new QTimer(this);
     m_estimateDelay->setSingleShot(true);
     m_estimateDelay->setInterval(delayMilliseconds);
@@ -79,12 +82,12 @@ void ConfigWindow::requestEstimate()
         folder = &config[Key::dataDir][std::size_t(index)];
     if (config.is_null() || index < 0) {
         m_estimator->cancel();
-        m_estimate->clear();
+        showGrowing(m_estimate, QString());
         return;
     }
     if (!folder || !folder->is_string()) {
         m_estimator->cancel();
-        m_estimate->setText(shown(QT_TR_NOOP("无法估算")));
+        showGrowing(m_estimate, shown(QT_TR_NOOP("无法估算")));
         return;
     }
 
@@ -97,7 +100,7 @@ void ConfigWindow::requestEstimate()
            box(Key::cleanPic)->isChecked(), box(Key::cleanVideo)->isChecked()};
     const bool takesPart = box(Key::isClean)->isChecked();
     const QString path = QString::fromStdString(folder->get<std::string>());
-    m_estimate->setText(shown(QT_TR_NOOP("正在估算...")));
+    showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算...")));
     m_estimator->request(
         [path, day, flags](const Estimate::Checkpoint &checkpoint) {
             const Estimate::ByCategory tallies = Estimate::ofAccount(path, day, flags, checkpoint);
@@ -105,27 +108,26 @@ void ConfigWindow::requestEstimate()
         },
         [this, flags, takesPart](const Estimator::Result &result) {
             if (result.failed) {
-                m_estimate->setText(shown(QT_TR_NOOP("无法估算")));
+                showGrowing(m_estimate, shown(QT_TR_NOOP("无法估算")));
                 return;
             }
             Tally total;
             for (const Tally &tally : result.tallies)
                 total += tally;
+            // A category a row: two to a row needs more width than a face
+            // wider than ours leaves in the window.
             QString rows;
-            for (int row = 0; row < 2; ++row) {
+            for (const Shown &kind : kinds)
                 rows += QStringLiteral("<tr>")
-                    + cell(*this, kinds[2 * row], flags, result.tallies[kinds[2 * row].category])
-                    + QStringLiteral("<td width=\"18\"></td>")
-                    + cell(*this, kinds[2 * row + 1], flags,
-                           result.tallies[kinds[2 * row + 1].category])
+                    + cell(*this, kind, flags, result.tallies[kind.category])
                     + QStringLiteral("</tr>");
-            }
             const QString head = takesPart
                 ? shown(QT_TR_NOOP("共%1")).arg(Estimate::sizeText(total.bytes))
                 : shown(QT_TR_NOOP("共%1（本账号未参与清理）"))
                       .arg(Estimate::sizeText(total.bytes));
-            m_estimate->setText(QStringLiteral("%1<table cellspacing=\"0\" cellpadding=\"1\">%2"
-                                               "</table>")
-                                    .arg(head, rows));
+            showGrowing(m_estimate,
+                        QStringLiteral("%1<table cellspacing=\"0\" cellpadding=\"1\""
+                                       " style=\"white-space:nowrap\">%2</table>")
+                            .arg(head, rows));
         });
 }

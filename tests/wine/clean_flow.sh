@@ -96,7 +96,9 @@ for _ in $(seq 150); do
     sleep 0.1
 done
 [[ -n $main ]] || e2e_fail "no window of chatsweep.exe within 15 s"
-xdotool windowmove "$main" 420 60
+# Far enough right that the settings window's screenshot, margin and all,
+# holds nothing of it.
+xdotool windowmove "$main" 560 60
 sleep 1 # past the fade-in, and Wine's first frames
 
 # The window must be seen, fade-in and all: its clean label is the blue one

@@ -143,8 +143,9 @@ void Window::_frame()
 void Window::showGrowing(QLabel *label, const QString &text)
 {
     label->setText(text);
-    QWidget *content = centralWidget();
-    if (!content || !content->layout())
+    // Before the first show the layout has not set the label's width yet;
+    // the window then takes its layout's size as it opens.
+    if (!isVisible())
         return;
     // From the label outwards: each layout passes its new hints on to the
     // one around it only when it is activated.
@@ -153,11 +154,11 @@ void Window::showGrowing(QLabel *label, const QString &text)
         if (holder->layout())
             holder->layout()->activate();
     }
-    const int width = qMax(this->width(), content->minimumSizeHint().width());
-    const int height = content->hasHeightForWidth() ? content->heightForWidth(width)
-                                                    : content->sizeHint().height();
-    if (width > this->width() || height > this->height())
-        resize(width, qMax(height, this->height()));
+    // What the label lacks at its width, the window gains; a layout with
+    // room to spare has given it already.
+    const int lacking = label->heightForWidth(label->width()) - label->height();
+    if (lacking > 0)
+        resize(width(), height() + lacking);
 }
 
 void Window::doFadeIn()

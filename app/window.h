@@ -56,8 +56,8 @@ protected:
 
     void _frame();
 
-    // Shows `text` on `label` and makes the window at least as tall (and
-    // wide) as its content then asks for at its width.  The forms are drawn
+    // Shows `text` on `label` (one that wraps its words) and makes the
+    // window taller by what the label then lacks at its width.  The forms are drawn
     // for Linux's fonts; other faces measure text larger, and a window that
     // kept its drawn size would squeeze the label under its neighbours.
     // Never shrinks the window, so that it does not jump as texts change.

@@ -34,15 +34,15 @@ constexpr Shown kinds[] = {
     {QT_TRANSLATE_NOOP("ConfigWindow", "图片缓存"), Estimate::PictureCache},
 };
 
-QString cell(const Window &window, const Shown &kind, const Estimate::Flags &flags,
+// One line of the estimate, a paragraph of its own.
+QString line(const Window &window, const Shown &kind, const Estimate::Flags &flags,
              const Tally &tally)
 {
     const QString name = window.shown(kind.name);
     if (!flags[kind.category])
-        return QStringLiteral("<td>%1</td><td colspan=\"2\" style=\"color:#bfbfbf\">&nbsp;%2</td>")
+        return QStringLiteral("<div>%1&nbsp;&nbsp;<span style=\"color:#bfbfbf\">%2</span></div>")
             .arg(name, window.shown(QT_TRANSLATE_NOOP("ConfigWindow", "不清理")));
-    return QStringLiteral("<td>%1</td><td align=\"right\">&nbsp;%2</td>"
-                          "<td align=\"right\">&nbsp;%3</td>")
+    return QStringLiteral("<div>%1&nbsp;&nbsp;%2&nbsp;&nbsp;%3</div>")
         .arg(name)
         .arg(window.shown(QT_TRANSLATE_NOOP("ConfigWindow", "%1个"))
                  .arg(tally.files + tally.folders),
@@ -57,8 +57,8 @@ void ConfigWindow::_connectEstimate()
     if (!m_estimate)
         return;
     m_estimate->setTextFormat(Qt::RichText);
-    // The head may wrap at the label's width; the table's cells never do,
-    // and showGrowing() gives the window the height they take.
+    // Any line may wrap at the label's width; showGrowing() gives the window
+    // the height the lines then take.
     m_estimate->setWordWrap(true);
     m_estimateDelay = new QTimer(this);
     m_estimateDelay->setSingleShot(true);
@@ -114,20 +114,15 @@ void ConfigWindow::requestEstimate()
             Tally total;
             for (const Tally &tally : result.tallies)
                 total += tally;
-            // A category a row: two to a row needs more width than a face
-            // wider than ours leaves in the window.
-            QString rows;
+            // A category a line, not a table: a table's columns depend on
+            // each face's measures, and with Wine's they broke every cell.
+            QString lines;
             for (const Shown &kind : kinds)
-                rows += QStringLiteral("<tr>")
-                    + cell(*this, kind, flags, result.tallies[kind.category])
-                    + QStringLiteral("</tr>");
+                lines += line(*this, kind, flags, result.tallies[kind.category]);
             const QString head = takesPart
                 ? shown(QT_TR_NOOP("共%1")).arg(Estimate::sizeText(total.bytes))
                 : shown(QT_TR_NOOP("共%1（本账号未参与清理）"))
                       .arg(Estimate::sizeText(total.bytes));
-            showGrowing(m_estimate,
-                        QStringLiteral("%1<table cellspacing=\"0\" cellpadding=\"1\""
-                                       " style=\"white-space:nowrap\">%2</table>")
-                            .arg(head, rows));
+            showGrowing(m_estimate, QStringLiteral("<div>%1</div>%2").arg(head, lines));
         });
 }

@@ -1,7 +1,7 @@
 // The estimate labels of both windows with a font wider than ours: Windows'
 // faces, and the serif one Wine falls back to, measure text unlike Linux's.
 // Every line must stay inside the label, the label inside its window and off
-// every other widget; the table of the settings window never wraps a cell.
+// every other widget; the settings window's lines of categories never wrap.
 
 #include <filesystem>
 
@@ -57,13 +57,12 @@ void checkFits(QWidget *window, const char *source)
                             .arg(qCeil(size.height()))
                             .arg(room.width())
                             .arg(room.height())));
+    // Below the head, a category a line: one broken in two reads as two.
     if (label->textFormat() == Qt::RichText) {
         const auto document = laidOut(label);
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            if (block.document()->frameAt(block.position()) != document->rootFrame())
-                QVERIFY2(block.layout()->lineCount() <= 1,
-                         qPrintable(QStringLiteral("wrapped cell: ") + block.text()));
-        }
+        for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() <= 1,
+                     qPrintable(QStringLiteral("wrapped line: ") + block.text()));
     }
 
     const QRect placed(label->mapTo(window, QPoint()), label->size());
@@ -159,7 +158,7 @@ void TestEstimateFit::settingsWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *label = window.findChild<QLabel *>(QStringLiteral("lab_estimate"));
     QVERIFY(label);
-    QTRY_VERIFY(label->text().contains(QLatin1String("<table")));
+    QTRY_VERIFY(label->text().count(QLatin1String("<div>")) == 5);
     // What a new text asks of the layout is done on its posted request.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     checkFits(&window, "lab_estimate");

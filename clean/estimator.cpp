@@ -36,6 +36,9 @@ void Estimator::cancel()
     ++m_generation;
     m_pending = false;
     m_pool.clear();
+    // The job stops at its next checkpoint, a few hundred entries away; its
+    // answer would be posted to this thread, so nothing here can deadlock.
+    m_pool.waitForDone();
 }
 
 void Estimator::request(Job job, Done done)

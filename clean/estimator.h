@@ -35,7 +35,9 @@ public:
     ~Estimator() override;
 
     void request(Job job, Done done);
-    // Gives up the job in progress (and any queued) without a new one.
+    // Gives up the job in progress (and any queued) without a new one, and
+    // returns once it has stopped: a run that moves things must not meet a
+    // folder the scan still holds open, which Windows refuses to move.
     void cancel();
 
     // True while a request has not been answered yet.

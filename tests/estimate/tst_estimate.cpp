@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "accountfixture.h"
 #include "cleaningrun.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void failedScan();
 
     void newerRequestSupersedes();
+    void cancelWaitsForTheJob();
     void failedJob();
 
 private:
@@ -302,6 +304,40 @@ void TestEstimate::newerRequestSupersedes()
     // Nothing late from the first.
     QTest::qWait(50);
     QCOMPARE(delivered.size(), std::size_t(1));
+}
+
+// A clean press cancels the estimate before it moves anything: on Windows a
+// folder that the estimate's scan still holds open cannot be moved.
+void TestEstimate::cancelWaitsForTheJob()
+{
+    Estimator estimator;
+    std::atomic<bool> started {false};
+    std::atomic<bool> inside {false};
+    bool answered = false;
+    estimator.request(
+        [&](const Estimate::Checkpoint &checkpoint) {
+            inside = true;
+            started = true;
+            try {
+                for (;;) {
+                    // A slow listing between two checkpoints.
+                    QThread::msleep(20);
+                    checkpoint();
+                }
+            } catch (...) {
+                inside = false;
+                throw;
+            }
+            return std::vector<Tally>();
+        },
+        [&](const Estimator::Result &) { answered = true; });
+    QTRY_VERIFY(started);
+
+    estimator.cancel();
+    QVERIFY(!inside);
+    QVERIFY(!estimator.busy());
+    QTest::qWait(50);
+    QVERIFY(!answered);
 }
 
 void TestEstimate::failedJob()

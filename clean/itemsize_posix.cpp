@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "itemfolder_posix.h"
 #include "itemlist.h"
 
 namespace {
@@ -122,41 +123,20 @@ quint64 ItemSize::of(const std::string &path)
 
 quint64 ItemSize::of(const Item &item)
 {
-    const std::string account(item.account);
-    int fd = open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string reached;
+    int fd = openItemFolder(item, reached);
     if (fd < 0) {
-        if (errno == ENOENT)
+        // Gone, or a link or a file now below the account: nothing of the
+        // account there.
+        const bool below = reached != item.account;
+        if (errno == ENOENT || (below && (errno == ELOOP || errno == ENOTDIR)))
             return 0;
-        throw Error("cannot open " + account + ": " + std::strerror(errno));
+        throw Error("cannot open " + reached + ": " + std::strerror(errno));
     }
     struct Closer
     {
         int &fd;
-        ~Closer()
-        {
-            if (fd >= 0)
-                close(fd);
-        }
+        ~Closer() { close(fd); }
     } closer {fd};
-    // Each folder below the account opened from the one above without
-    // following a link, as the move into the trash opens them.
-    std::string_view rest = item.folder;
-    std::string reached = account;
-    while (!rest.empty()) {
-        const std::size_t slash = std::min(rest.find('/'), rest.size());
-        const std::string component(rest.substr(0, slash));
-        rest.remove_prefix(std::min(slash + 1, rest.size()));
-        reached += "/" + component;
-        const int next
-            = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            // Gone, or a link or a file now: nothing of the account there.
-            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
-                return 0;
-            throw Error("cannot open " + reached + ": " + std::strerror(errno));
-        }
-        close(fd);
-        fd = next;
-    }
     return d->item(fd, std::string(item.name), reached + "/" + std::string(item.name));
 }

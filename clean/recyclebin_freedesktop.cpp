@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "itemfolder_posix.h"
 #include "recyclebin_noreplace.h"
 #include "recyclebin_trashfolder.h"
 #include "recyclebin_trashinfo.h"
@@ -400,28 +401,15 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
     if (openFd >= 0 && openAccount == item.account && openFolder == item.folder)
         return openFd;
     closeFolder();
-    const std::string account(item.account);
-    int fd = open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        refuse(path, "cannot open the account folder " + account, errno);
-    std::string_view rest = item.folder;
-    std::string reached = account;
-    while (!rest.empty()) {
-        const std::size_t slash = std::min(rest.find('/'), rest.size());
-        const std::string component(rest.substr(0, slash));
-        rest.remove_prefix(std::min(slash + 1, rest.size()));
-        reached += "/" + component;
-        if (component.empty() || component == "." || component == "..") {
-            close(fd);
-            refuse(path, "its folder is not named by plain components");
-        }
-        const int next
-            = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string reached;
+    const int fd = openItemFolder(item, reached);
+    if (fd < 0) {
         const int error = errno;
-        close(fd);
-        if (next < 0)
-            refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error);
-        fd = next;
+        if (reached == item.account)
+            refuse(path, "cannot open the account folder " + reached, error);
+        if (error == EINVAL)
+            refuse(path, "its folder is not named by plain components");
+        refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error);
     }
     openFd = fd;
     openAccount = item.account;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+struct Item;
+
+// Opens the folder that holds `item` as every walk below an account opens
+// it: the account folder as named (the user may have made it a link), each
+// folder below it from the one above without following a link, so that
+// nothing swapped in after the scan leads out of the account.
+//
+// Returns the open descriptor, which the caller closes, or -1 with errno
+// set and `reached` naming the folder that could not be opened (the account
+// folder itself, or one below it).  A component that is not a plain name
+// ("", ".", "..") fails with EINVAL.
+int openItemFolder(const Item &item, std::string &reached);

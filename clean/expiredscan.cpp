@@ -149,16 +149,41 @@ bool ExpiredScan::before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, q
     return cmonth < td_month;
 }
 
-std::optional<ExpiredScan::Month> ExpiredScan::monthFolder(const QString &name)
+namespace {
+
+// Whether `name` starts with four digits, a hyphen and two digits.  Names
+// whose start is plain ASCII, nearly all of them, are judged without a
+// pattern; only the rest pay for compiling one.
+bool looksLikeMonth(const QString &name)
 {
+    constexpr int shape = 7; // "dddd-dd"
+    const bool ascii = std::all_of(name.cbegin(), name.cbegin() + std::min(shape, int(name.size())),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        if (name.size() < shape)
+            return false;
+        for (int i = 0; i < shape; ++i) {
+            const char c = char(name.at(i).unicode());
+            if (i == 4 ? c != '-' : c < '0' || c > '9')
+                return false;
+        }
+        return true;
+    }
     // One per call: the estimate runs this scan on a worker thread while a
     // clean may run it on the GUI thread, and Qt promises no more than
     // reentrancy for one QRegularExpression.  Not thread_local: in the MinGW
     // build such an object's destructor crashed the heap when Qt's pool
-    // thread ended.  So small a pattern costs next to nothing to compile.
+    // thread ended.
     const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}"),
                                      QRegularExpression::UseUnicodePropertiesOption);
-    if (!pattern.match(name).hasMatch())
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+std::optional<ExpiredScan::Month> ExpiredScan::monthFolder(const QString &name)
+{
+    if (!looksLikeMonth(name))
         return std::nullopt;
 
     // The four leading digits, which may lie beyond the basic plane.

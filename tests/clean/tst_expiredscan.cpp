@@ -208,6 +208,11 @@ void TestExpiredScan::monthFolder_data()
     QTest::newRow("astral digits")
         << QString::fromUcs4(U"\U0001D7D0\U0001D7CE\U0001D7D0\U0001D7CF-\U0001D7CE\U0001D7D7")
         << true << false << 2021 << 9;
+    QTest::newRow("ASCII start, other digits after")
+        << QStringLiteral("20\uff12\uff10-0\u0664") << true << false << 2020 << 4;
+    QTest::newRow("2020-0") << QStringLiteral("2020-0") << false << false << 0 << 0;
+    QTest::newRow("2020-0x") << QStringLiteral("2020-0x") << false << false << 0 << 0;
+    QTest::newRow("2020/04") << QStringLiteral("2020/04") << false << false << 0 << 0;
     QTest::newRow("2020-4") << QStringLiteral("2020-4") << false << false << 0 << 0;
     QTest::newRow("2020_04") << QStringLiteral("2020_04") << false << false << 0 << 0;
     QTest::newRow("prefix") << QStringLiteral("x2020-04") << false << false << 0 << 0;

@@ -1,12 +1,21 @@
 #include "folderlisting.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +35,11 @@ struct DirCloser
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
-FolderEntry::Kind kindOf(const struct stat &st)
+FolderEntry::Kind kindOf(mode_t mode)
 {
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(mode))
         return FolderEntry::Kind::File;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(mode))
         return FolderEntry::Kind::Folder;
     return FolderEntry::Kind::Other;
 }
@@ -84,7 +93,7 @@ void listFolder(const std::string &path, ListingDetail detail,
                 }
                 fail("cannot read the status of", path + "/" + name, error);
             }
-            entry.kind = kindOf(st);
+            entry.kind = kindOf(st.st_mode);
             if (entry.kind == FolderEntry::Kind::File) {
                 entry.modifiedSeconds = st.st_mtim.tv_sec;
                 entry.modifiedNanoseconds = st.st_mtim.tv_nsec;
@@ -153,6 +162,203 @@ OpenFolder OpenFolder::folder(const std::string &name) const
     fail("cannot open the folder", result.m_path, error);
 }
 
+namespace {
+
+// One entry read from a folder whose status is still to come.
+struct Pending
+{
+    std::size_t name; // offset of its NUL-ended name in the batch's names
+    unsigned char type; // d_type
+    bool needStat;
+    int error = 0;
+    mode_t mode = 0;
+    qint64 seconds = 0;
+    long nanoseconds = 0;
+};
+
+struct Batch
+{
+    std::string names;
+    std::vector<Pending> entries;
+    std::size_t statCount = 0;
+
+    void clear()
+    {
+        names.clear();
+        entries.clear();
+        statCount = 0;
+    }
+};
+
+// Reads the status of a batch's entries on several threads.  On a warm cache
+// a scan is almost nothing but fstatat calls, each independent of the others,
+// so a folder of many files is listed in a fraction of the time on more than
+// one core.  Helpers start with the first batch large enough to share.
+class StatTeam
+{
+public:
+    StatTeam() = default;
+    StatTeam(const StatTeam &) = delete;
+    StatTeam &operator=(const StatTeam &) = delete;
+    ~StatTeam()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop.store(true, std::memory_order_release);
+        }
+        m_wake.notify_all();
+        for (std::thread &helper : m_helpers)
+            helper.join();
+    }
+
+    // Hands the batch's statuses to the helpers, when it is worth sharing;
+    // the caller may read its next batch meanwhile, then calls finish().
+    void start(int fd, Batch &batch)
+    {
+        m_fd = fd;
+        m_batch = &batch;
+        m_next.store(0, std::memory_order_relaxed);
+        // Below this, waking helpers costs more than it saves.
+        constexpr std::size_t worthSharing = 256;
+        m_shared = batch.statCount >= worthSharing;
+        if (m_shared)
+            startHelpers();
+        if (!m_shared || m_helpers.empty())
+            return;
+        m_busy.store(m_helpers.size(), std::memory_order_relaxed);
+        {
+            // Under the lock, so that a helper about to sleep cannot miss it.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_round.fetch_add(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
+    }
+
+    // Reads what is left of the batch's statuses and returns when all are in.
+    void finish()
+    {
+        statShare();
+        // The batch is the caller's again only when no helper touches it; a
+        // helper is at most one block from done here, too short to sleep on.
+        if (m_shared) {
+            while (m_busy.load(std::memory_order_acquire) != 0)
+                std::this_thread::yield();
+        }
+    }
+
+private:
+    void startHelpers()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        // The cores this process may run on, not all the machine has.
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+            return;
+        // More than a few gain little: the calls meet in the kernel's caches.
+        const int count = std::min(CPU_COUNT(&cores), 4) - 1;
+        // Helpers keep off the caller's core: a new thread is otherwise
+        // often started beside its parent, and the two take turns on one
+        // core for the few milliseconds a batch lasts.
+        const int callerCore = sched_getcpu();
+        if (callerCore >= 0 && CPU_COUNT(&cores) > 1)
+            CPU_CLR(callerCore, &cores);
+        try {
+            for (int i = 0; i < count; ++i) {
+                m_helpers.emplace_back([this, cores] {
+                    sched_setaffinity(0, sizeof cores, &cores);
+                    help();
+                });
+            }
+        } catch (const std::system_error &) {
+            // Fewer helpers, or none: the caller reads every status itself.
+        }
+    }
+
+    void help()
+    {
+        unsigned seen = 0;
+        for (;;) {
+            if (!awaitRound(seen))
+                return;
+            statShare();
+            m_busy.fetch_sub(1, std::memory_order_release);
+        }
+    }
+
+    // Waits for the next batch, and says false when there is none to come.
+    // The caller's next batch follows within a fraction of a millisecond, so
+    // a helper keeps its core a little while before it sleeps: woken from
+    // sleep each time, it would be put back beside the caller, on one core.
+    bool awaitRound(unsigned &seen)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        for (unsigned spins = 0;; ++spins) {
+            if (m_stop.load(std::memory_order_acquire))
+                return false;
+            const unsigned round = m_round.load(std::memory_order_acquire);
+            if (round != seen) {
+                seen = round;
+                return true;
+            }
+            if (spins % 64 == 63 && std::chrono::steady_clock::now() > until)
+                break;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [&] {
+            return m_stop.load(std::memory_order_acquire)
+                || m_round.load(std::memory_order_acquire) != seen;
+        });
+        if (m_stop.load(std::memory_order_acquire))
+            return false;
+        seen = m_round.load(std::memory_order_acquire);
+        return true;
+    }
+
+    // Takes blocks of entries until none is left.
+    void statShare()
+    {
+        constexpr std::size_t block = 64;
+        std::vector<Pending> &entries = m_batch->entries;
+        const char *names = m_batch->names.data();
+        for (;;) {
+            const std::size_t first = m_next.fetch_add(block, std::memory_order_relaxed);
+            if (first >= entries.size())
+                return;
+            const std::size_t last = std::min(first + block, entries.size());
+            for (std::size_t i = first; i < last; ++i) {
+                Pending &entry = entries[i];
+                if (!entry.needStat)
+                    continue;
+                struct stat st;
+                if (fstatat(m_fd, names + entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    entry.error = errno;
+                    continue;
+                }
+                entry.mode = st.st_mode;
+                entry.seconds = st.st_mtim.tv_sec;
+                entry.nanoseconds = st.st_mtim.tv_nsec;
+            }
+        }
+    }
+
+    std::vector<std::thread> m_helpers;
+    bool m_started = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<std::size_t> m_busy {0};
+    std::atomic<unsigned> m_round {0};
+    std::atomic<bool> m_stop {false};
+    bool m_shared = false;
+    int m_fd = -1;
+    Batch *m_batch = nullptr;
+    std::atomic<std::size_t> m_next {0};
+};
+
+} // namespace
+
 void OpenFolder::list(ListingDetail detail,
                       const std::function<void(const EntryView &)> &visit) const
 {
@@ -167,42 +373,71 @@ void OpenFolder::list(ListingDetail detail,
         fail("cannot list", m_path, error);
     }
 
-    EntryView entry;
-    for (;;) {
-        errno = 0;
-        const dirent *d = readdir(dir.get());
-        if (!d) {
-            if (errno != 0)
-                fail("cannot read folder", m_path, errno);
-            break;
-        }
-        const char *name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        entry.name = name;
-        entry.modifiedSeconds = 0;
-        entry.modifiedNanoseconds = 0;
-        const bool timed = detail == ListingDetail::KindAndModified
-            && (d->d_type == DT_REG || d->d_type == DT_LNK);
-        if (d->d_type != DT_UNKNOWN && !timed) {
-            entry.kind = d->d_type == DT_REG ? FolderEntry::Kind::File
-                : d->d_type == DT_DIR        ? FolderEntry::Kind::Folder
-                : d->d_type == DT_LNK        ? FolderEntry::Kind::Link
-                                             : FolderEntry::Kind::Other;
-        } else {
-            struct stat st;
-            if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                fail("cannot read the status of", m_path + "/" + name, errno);
-            entry.kind = S_ISLNK(st.st_mode) ? FolderEntry::Kind::Link : kindOf(st);
-            if (detail == ListingDetail::KindAndModified
-                && (entry.kind == FolderEntry::Kind::File
-                    || entry.kind == FolderEntry::Kind::Link)) {
-                entry.modifiedSeconds = st.st_mtim.tv_sec;
-                entry.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    // Entries are read in batches and their statuses taken together while
+    // the next batch is read, then visited in the order the folder gave them;
+    // the first entry whose status cannot be read fails the listing where it
+    // stands, as one by one would.
+    constexpr std::size_t batchSize = 2048;
+    int readError = 0;
+    bool more = true;
+    const auto read = [&](Batch &batch) {
+        batch.clear();
+        while (more && batch.entries.size() < batchSize) {
+            errno = 0;
+            const dirent *d = readdir(dir.get());
+            if (!d) {
+                readError = errno;
+                more = false;
+                break;
             }
+            const char *name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const bool timed = detail == ListingDetail::KindAndModified
+                && (d->d_type == DT_REG || d->d_type == DT_LNK);
+            const bool needStat = d->d_type == DT_UNKNOWN || timed;
+            batch.entries.push_back({batch.names.size(), d->d_type, needStat});
+            batch.names.append(name, std::strlen(name) + 1);
+            batch.statCount += needStat;
         }
-        visit(entry);
+    };
+
+    Batch current;
+    Batch next;
+    StatTeam team;
+    EntryView entry;
+    read(current);
+    while (!current.entries.empty()) {
+        team.start(fd, current);
+        read(next);
+        team.finish();
+        for (const Pending &pending : current.entries) {
+            const char *name = current.names.data() + pending.name;
+            entry.name = name;
+            entry.modifiedSeconds = 0;
+            entry.modifiedNanoseconds = 0;
+            if (!pending.needStat) {
+                entry.kind = pending.type == DT_REG ? FolderEntry::Kind::File
+                    : pending.type == DT_DIR        ? FolderEntry::Kind::Folder
+                    : pending.type == DT_LNK        ? FolderEntry::Kind::Link
+                                                    : FolderEntry::Kind::Other;
+            } else {
+                if (pending.error != 0)
+                    fail("cannot read the status of", m_path + "/" + name, pending.error);
+                entry.kind = S_ISLNK(pending.mode) ? FolderEntry::Kind::Link : kindOf(pending.mode);
+                if (detail == ListingDetail::KindAndModified
+                    && (entry.kind == FolderEntry::Kind::File
+                        || entry.kind == FolderEntry::Kind::Link)) {
+                    entry.modifiedSeconds = pending.seconds;
+                    entry.modifiedNanoseconds = pending.nanoseconds;
+                }
+            }
+            visit(entry);
+        }
+        std::swap(current, next);
     }
+    if (readError != 0)
+        fail("cannot read folder", m_path, readError);
 }
 
 std::string nativePath(const QString &path)

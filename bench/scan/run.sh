@@ -6,7 +6,10 @@
 #   bench/scan/run.sh BUILD_DIR [FILES...]      (default: 100000 1000000)
 #
 # For each size, one sample account of that many files (tools/make-sample-data,
-# --seed 7), 365 days, every category, warm cache.  The three programs must
+# --seed 7), 365 days, every category, warm cache.  The scan reads statuses on
+# several threads, so the scan and the loop are timed twice: on every core
+# this script may use (run it under taskset to choose), and pinned to one, and
+# CPU time is reported beside wall time.  The three programs must
 # select the same number of files first; then each pair of them is timed.
 # Everything lives in a temporary folder, its own home included.
 set -euo pipefail
@@ -53,14 +56,19 @@ for files in "${sizes[@]}"; do
         echo "run.sh: the three do not select the same files" >&2
         exit 1
     fi
-    for pair in "scan loop" "scan find" "find loop"; do
-        read -r name_a name_b <<<"$pair"
+    one_core=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+    for pair in "scan loop" "scan loop 1" "scan find" "find loop"; do
+        read -r name_a name_b cores <<<"$pair"
         declare -n a=cmd_$name_a b=cmd_$name_b
-        ratio=$("$timepairs" -n "$pairs" -- "${a[@]}" --vs "${b[@]}" | tee "$work/pair.txt" |
-                sed -n 's/^ratio: //p')
+        pin=()
+        [[ -n $cores ]] && pin=(taskset -c "$one_core")
+        "${pin[@]}" "$timepairs" -n "$pairs" -- "${a[@]}" --vs "${b[@]}" >"$work/pair.txt"
         unset -n a b
-        grep -E '^(A|B) wall' "$work/pair.txt" | sed "s/^A/$name_a/; s/^B/$name_b/"
-        read -r median low high <<<"$ratio"
-        echo "$name_a / $name_b: median $median (range $low - $high, $pairs pairs)"
+        where=${cores:+", one core"}
+        grep -E '^(A|B) (wall|cpu)' "$work/pair.txt" | sed "s/^A/$name_a/; s/^B/$name_b/"
+        for what in wall cpu; do
+            sed -n "s|^A/B $what *median *\([^ ]*\) *range *\([^ ]*\) - \([^ ]*\)|$name_a / $name_b$where, $what: median \1 (range \2 - \3, $pairs pairs)|p" \
+                "$work/pair.txt"
+        done
     done
 done

@@ -5,7 +5,6 @@
 #include <QEasingCurve>
 #include <QFile>
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -18,6 +17,7 @@
 #include "accessibility.h"
 #include "error.h"
 #include "formtranslation.h"
+#include "frameshadow.h"
 #include "language.h"
 
 namespace {
@@ -133,7 +133,8 @@ void Window::_frame()
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    // Qt's drop shadow, kept between repaints of the panel.
+    auto *shadow = new FrameShadow(this);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 0);
     shadow->setColor(QColor(25, 25, 25, 170));

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
+
+#include <optional>
+
+// Where the alpha of an image repeats itself: every row in [top, bottom) has
+// the alpha of row `top`, and every column in [left, right) that of column
+// `left`.  The panel of a window, a rounded box, is such an image: corners,
+// edges and a uniform middle, a nine-patch.
+struct AlphaBands
+{
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+// The bands of `image` (ARGB32_Premultiplied) that run through its middle
+// row and column; nullopt unless both are longer than 2 * `margin` + 2, so
+// that taking their middle out leaves `margin` pixels of them on each side.
+std::optional<AlphaBands> findAlphaBands(const QImage &image, int margin);
+
+// The drop shadow of Qt's QGraphicsDropShadowEffect, pixel for pixel, at a
+// fraction of its cost for a panel: Qt blurs the whole panel's alpha at
+// every repaint (the progress bar repaints it dozens of times in a clean).
+// Where the alpha is a nine-patch, this blurs the panel with the middle of
+// its bands taken out, puts the middle back, and keeps the shadow until the
+// panel's size or shape changes.  The blur is an exponential one that settles
+// within a few radii inside a uniform band, so the middle it skips comes out
+// uniform as well.  Any other source gets Qt's steps, and a shadow set off
+// its panel or of a radius under 4 Qt's own code.
+class FrameShadow : public QGraphicsDropShadowEffect
+{
+    Q_OBJECT
+
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+    // Whether the last draw took the nine-patch way (false: Qt's own).
+    bool drewNinePatch() const { return m_drewNinePatch; }
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    void draw(QPainter *painter, const QPoint &position, const QPixmap &pixmap);
+    // What Qt's effect draws, for sources that are no nine-patch.
+    void drawAsQt(QPainter *painter, const QPoint &position, const QPixmap &pixmap);
+    // The whole shadow of a source whose alpha, bands taken out, is `compact`.
+    // Pixels in `leftOut` (at the image's scale) stay transparent.
+    QImage shadowFor(const QImage &compact, const AlphaBands &bands, const QSize &size, qreal ratio,
+                     int margin, const QRect &leftOut) const;
+    QImage colouredShadow(const QImage &halfBlurred, const QSize &size, qreal ratio,
+                          const QRect &leftOut) const;
+
+    bool m_drewNinePatch = false;
+    // The last shadow and what it was made from.
+    QImage m_compact;
+    QImage m_shadow;
+    QColor m_shadowColor;
+    qreal m_shadowRadius = -1;
+    QRect m_shadowLeftOut;
+};

@@ -246,11 +246,14 @@ void FrameShadow::draw(QPainter *painter, const QPoint &position, const QPixmap 
     const bool lacking
         = !m_shadowLeftOut.isNull() && (leftOut.isNull() || !leftOut.contains(m_shadowLeftOut));
     const QImage compact = compactAlpha(image, *bands, margin);
-    if (lacking || compact != m_compact || m_shadow.size() != image.size()
+    const bool sameBands = bands->top == m_bands.top && bands->bottom == m_bands.bottom
+        && bands->left == m_bands.left && bands->right == m_bands.right;
+    if (lacking || !sameBands || compact != m_compact || m_shadow.size() != image.size()
         || m_shadow.devicePixelRatioF() != ratio || m_shadowColor != color()
         || m_shadowRadius != blurRadius()) {
         m_shadow = shadowFor(compact, *bands, image.size(), ratio, margin, leftOut);
         m_compact = compact;
+        m_bands = *bands;
         m_shadowColor = color();
         m_shadowRadius = blurRadius();
         m_shadowLeftOut = leftOut;

@@ -59,6 +59,7 @@ private:
     bool m_drewNinePatch = false;
     // The last shadow and what it was made from.
     QImage m_compact;
+    AlphaBands m_bands;
     QImage m_shadow;
     QColor m_shadowColor;
     qreal m_shadowRadius = -1;

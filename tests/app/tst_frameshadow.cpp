@@ -41,7 +41,7 @@ protected:
         switch (m_shape) {
         case Shape::RoundedBox:
         case Shape::TextBox:
-            painter.drawRoundedRect(box, 10, 10);
+            painter.drawRoundedRect(box, m_radius, m_radius);
             break;
         case Shape::Ellipse:
             painter.drawEllipse(box);
@@ -56,8 +56,16 @@ protected:
         }
     }
 
+public:
+    void setRadius(qreal radius)
+    {
+        m_radius = radius;
+        update();
+    }
+
 private:
     Shape m_shape;
+    qreal m_radius = 10;
 };
 
 void setUp(QGraphicsDropShadowEffect *effect)
@@ -77,6 +85,8 @@ public:
     {
         m_panel->setGraphicsEffect(effect);
     }
+
+    Panel *panel() const { return m_panel; }
 
     QImage render(const QSize &size, qreal ratio)
     {
@@ -194,6 +204,42 @@ private Q_SLOTS:
                 QCOMPARE(ours->drewNinePatch(), ninePatch);
             }
         }
+    }
+
+    // A kept shadow must not outlive what it was made from: the panel's
+    // corners at the same size, the shadow's colour, its radius.
+    void keptShadowFollows_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("rounder corners") << 0;
+        QTest::newRow("another colour") << 1;
+        QTest::newRow("another radius") << 2;
+    }
+
+    void keptShadowFollows()
+    {
+        QFETCH(int, change);
+        auto *ours = new FrameShadow;
+        setUp(ours);
+        auto *qts = new QGraphicsDropShadowEffect;
+        setUp(qts);
+        Scene withOurs(Shape::RoundedBox, ours);
+        Scene withQts(Shape::RoundedBox, qts);
+        const QSize size(300, 200);
+        withOurs.render(size, 1);
+        for (Scene *scene : {&withOurs, &withQts}) {
+            auto *effect
+                = static_cast<QGraphicsDropShadowEffect *>(scene->panel()->graphicsEffect());
+            if (change == 0)
+                scene->panel()->setRadius(30);
+            else if (change == 1)
+                effect->setColor(QColor(200, 0, 0, 120));
+            else
+                effect->setBlurRadius(8);
+        }
+        const QString differs = difference(withOurs.render(size, 1), withQts.render(size, 1));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        QVERIFY(ours->drewNinePatch());
     }
 
     // The bands of an image that has them, and none where the alpha does not

@@ -67,6 +67,8 @@ private:
     // out off the GUI thread (mainwindow_estimate.cpp).  After a clean that
     // moved something, `afterClean` also has it tell what went to the trash.
     void requestEstimate(bool afterClean = false);
+    // Before a clean or an undo: no estimate runs until it ends.
+    void holdEstimate();
     // The estimate of start-up, unless another has been asked for since.
     void startDeferredEstimate();
     // The optional label lab_undo: puts back what the last clean moved

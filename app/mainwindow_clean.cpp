@@ -63,9 +63,7 @@ private:
 
 void MainWindow::justdoit()
 {
-    // An estimate in flight would only see the run half done.
-    if (m_estimator)
-        m_estimator->cancel();
+    holdEstimate();
     CleaningRun run;
     run.setHeartbeat([this] { keepPainted(false); });
     run.setProgress([this](int moved) { callback(moved); });

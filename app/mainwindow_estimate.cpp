@@ -30,6 +30,17 @@ QString freedText(const Window &window, const Tally &tally)
 
 } // namespace
 
+void MainWindow::holdEstimate()
+{
+    // An estimate in flight would only see the run half done, and so would
+    // the one put off at start-up if its turn came while the run lets events
+    // through, with a second copy of every item in memory beside the run's.
+    // The run asks for a fresh one when it ends.
+    m_estimateAfterFirstFrame = false;
+    if (m_estimator)
+        m_estimator->cancel();
+}
+
 void MainWindow::requestEstimate(bool afterClean)
 {
     if (!m_estimate)

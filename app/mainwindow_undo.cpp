@@ -66,8 +66,7 @@ void MainWindow::undoLastClean()
         setWarninginfo(shown(nothingText));
         return;
     }
-    if (m_estimator)
-        m_estimator->cancel();
+    holdEstimate();
     setSuccessinfo(shown(QT_TR_NOOP("正在撤销上次清理...")));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 

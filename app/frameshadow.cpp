@@ -31,12 +31,21 @@ const QRgb *line(const QImage &image, int y)
     return reinterpret_cast<const QRgb *>(image.constScanLine(y));
 }
 
+// Two pixels at a time: every repaint compares the whole panel.
 bool sameAlpha(const QRgb *a, const QRgb *b, int width)
 {
-    QRgb differ = 0;
-    for (int x = 0; x < width; ++x)
+    quint64 differ = 0;
+    int x = 0;
+    for (; x + 1 < width; x += 2) {
+        quint64 first;
+        quint64 second;
+        std::memcpy(&first, a + x, sizeof first);
+        std::memcpy(&second, b + x, sizeof second);
+        differ |= first ^ second;
+    }
+    if (x < width)
         differ |= a[x] ^ b[x];
-    return (differ >> 24) == 0;
+    return (differ & Q_UINT64_C(0xff000000ff000000)) == 0;
 }
 
 // What leaves the middle of a band [from, to): an even count, so that the
@@ -132,15 +141,20 @@ std::optional<AlphaBands> findAlphaBands(const QImage &image, int margin)
 QImage FrameShadow::colouredShadow(const QImage &halfBlurred, const QSize &size, qreal ratio,
                                    const QRect &leftOut) const
 {
+    // At a fractional scale Qt's smooth scaling steps through a row from
+    // where the painted part starts, and a part that starts elsewhere comes
+    // out one off here and there: only the colouring, pixel by pixel, leaves
+    // the middle out then.
+    const bool wholeScale = ratio == qFloor(ratio);
     QImage shadow(size, premultiplied);
     shadow.setDevicePixelRatio(ratio);
     shadow.fill(0);
-    // Pixels under a clip come out as they would without it.
     const QRegion painted
         = QRegion(QRect(QPoint(0, 0), QSizeF(size / ratio).toSize() + QSize(1, 1)))
               .subtracted(leftOut);
     QPainter painter(&shadow);
-    painter.setClipRegion(painted);
+    if (wholeScale)
+        painter.setClipRegion(painted);
     painter.scale(2, 2);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(QPoint(0, 0), halfBlurred.size() / halfBlurred.devicePixelRatioF()),
@@ -236,11 +250,7 @@ void FrameShadow::draw(QPainter *painter, const QPoint &position, const QPixmap 
     const bool plain = painter->opacity() == 1
         && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     const bool aroundOnly = opaqueMiddle && plain;
-    // At a fractional scale Qt's smooth scaling steps through a row from
-    // where the painted part starts, and a part that starts elsewhere comes
-    // out one off here and there: the shadow is then made whole.
-    const bool wholeScale = ratio == qFloor(ratio);
-    const QRect leftOut = aroundOnly && wholeScale ? insideMiddle(*bands, ratio, 4) : QRect();
+    const QRect leftOut = aroundOnly ? insideMiddle(*bands, ratio, 4) : QRect();
 
     // A kept shadow serves if it lacks no pixel that this draw paints.
     const bool lacking

@@ -264,6 +264,9 @@ private Q_SLOTS:
         QTest::newRow("a spot beside the middle column")
             << QSize(100, 80) << QList<QRect> {{10, 5, 80, 70}, {70, 2, 1, 1}} << 10
             << QRect(10, 5, 60, 70);
+        QTest::newRow("a spot in the last column of an odd width")
+            << QSize(101, 80) << QList<QRect> {{10, 5, 80, 70}, {100, 60, 1, 1}} << 10
+            << QRect(10, 5, 80, 55);
         QTest::newRow("image too narrow")
             << QSize(22, 80) << QList<QRect> {{0, 0, 22, 80}} << 10 << QRect();
     }

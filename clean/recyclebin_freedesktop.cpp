@@ -493,14 +493,6 @@ Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const s
     return moveInto(*top, parent, name, isFolder, relative, shown);
 }
 
-void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)
-{
-    for (const Item &item : files)
-        moved(item, false, moveToTrash(item));
-    for (const Item &item : folders)
-        moved(item, true, moveToTrash(item));
-}
-
 std::optional<BinShortfall> RecycleBin::shortfallFor(const std::vector<const ItemList *> &,
                                                      const std::function<void()> &)
 {

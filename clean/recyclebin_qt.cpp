@@ -67,14 +67,6 @@ Trashed RecycleBin::moveToTrash(const std::string &path)
     return trashed;
 }
 
-void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)
-{
-    for (const Item &item : files)
-        moved(item, false, moveToTrash(item));
-    for (const Item &item : folders)
-        moved(item, true, moveToTrash(item));
-}
-
 std::optional<BinShortfall> RecycleBin::shortfallFor(const std::vector<const ItemList *> &,
                                                      const std::function<void()> &)
 {

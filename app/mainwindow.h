@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QElapsedTimer>
 #include <QString>
 
@@ -88,7 +86,8 @@ private:
     // The form's own tool tip of lab_undo, shown while there is something to
     // undo.
     QString m_undoTip;
-    std::unique_ptr<Estimator> m_estimator;
+    // A child of the window, made with the first estimate.
+    Estimator *m_estimator = nullptr;
     // The start-up estimate waits for the first frame (event()).
     bool m_estimateAfterFirstFrame = false;
     // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).

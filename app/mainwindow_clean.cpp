@@ -4,6 +4,8 @@
 
 #include "mainwindow.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>

@@ -47,7 +47,7 @@ void MainWindow::requestEstimate(bool afterClean)
         return;
     m_estimateAfterFirstFrame = false;
     if (!m_estimator)
-        m_estimator = std::make_unique<Estimator>();
+        m_estimator = new Estimator(this);
     showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算可清理的空间...")));
 
     const QString configPath = ConfigFile::pathIn(working_dir);

@@ -76,6 +76,7 @@ void MainWindow::undoLastClean()
         if (undo.total() == 0) {
             setWarninginfo(shown(nothingText));
             refreshUndo();
+            requestEstimate();
             return;
         }
         QElapsedTimer sinceRepaint;

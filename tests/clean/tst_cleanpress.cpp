@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "configjson.h"
+#include "estimator.h"
 #include "mainwindow.h"
 #include "stdoutcapture.h"
 #include "testsystem.h"
@@ -273,8 +274,23 @@ void TestCleanPress::press()
     const std::unique_ptr<MainWindow> w = window(config);
     auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
     auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    auto *estimate = w->findChild<QLabel *>(QStringLiteral("lab_estimate"));
+    QVERIFY(estimate);
     progressBar->setValue(7);
     QSignalSpy changes(progressBar, &QProgressBar::valueChanged);
+    // The press comes before the first frame, so the start-up estimate has
+    // not begun.  Nothing may begin or answer it while the run moves items:
+    // its scan would hold open the folders being moved, which Windows then
+    // refuses to move.
+    const QString waiting = estimate->text();
+    QStringList besideTheRun;
+    connect(progressBar, &QProgressBar::valueChanged, this, [&] {
+        const auto *estimator = w->findChild<Estimator *>();
+        if (estimator && estimator->busy())
+            besideTheRun << QStringLiteral("an estimate in flight");
+        if (estimate->text() != waiting)
+            besideTheRun << estimate->text();
+    });
     if (!refuseAfterFirst.isEmpty()) {
         connect(progressBar, &QProgressBar::valueChanged, this, [&] {
             if (changes.size() == 1)
@@ -293,6 +309,7 @@ void TestCleanPress::press()
     if (values != bar)
         qWarning("the workers wrote: %s", lines.join(" | ").constData());
     QCOMPARE(values, bar);
+    QVERIFY2(besideTheRun.isEmpty(), qPrintable(besideTheRun.join(QStringLiteral(" | "))));
     QCOMPARE(progressBar->value(), bar.isEmpty() ? 7 : bar.last());
     QCOMPARE(info->text(), message);
     QCOMPARE(lines.size(), output.size());

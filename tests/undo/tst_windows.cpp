@@ -17,6 +17,7 @@
 #include "accountfixture.h"
 #include "cleanrecord.h"
 #include "configwindow.h"
+#include "estimator.h"
 #include "fixturetree.h"
 #include "mainwindow.h"
 
@@ -187,7 +188,19 @@ void TestWindows::cleanThenUndo()
     QVERIFY(undo->isEnabled());
     auto *bar = window.findChild<QProgressBar *>(QStringLiteral("bar_progress"));
     bar->setValue(0);
+    // Pressed before the first frame: the start-up estimate must neither
+    // begin nor answer beside the undo, whose items it would see half back.
+    const QString waiting = text(&window, "lab_estimate");
+    QStringList besideTheUndo;
+    connect(bar, &QProgressBar::valueChanged, this, [&] {
+        const auto *estimator = window.findChild<Estimator *>();
+        if (estimator && estimator->busy())
+            besideTheUndo << QStringLiteral("an estimate in flight");
+        if (text(&window, "lab_estimate") != waiting)
+            besideTheUndo << text(&window, "lab_estimate");
+    });
     press(&window, "lab_undo");
+    QVERIFY2(besideTheUndo.isEmpty(), qPrintable(besideTheUndo.join(QStringLiteral(" | "))));
     QCOMPARE(text(&window, "lab_info"), QStringLiteral("已放回文件4个，文件夹3个。"));
     QCOMPARE(bar->value(), 100);
     QCOMPARE(AccountFixture::contents(m_account), before);
@@ -225,6 +238,10 @@ void TestWindows::nothingToUndo()
     press(&window, "lab_undo");
     QCOMPARE(text(&window, "lab_info"), QStringLiteral("没有可撤销的清理"));
     QVERIFY(!undo->isEnabled());
+    // The press gave up the estimate the clean had asked for; one comes all
+    // the same.
+    QTRY_COMPARE(text(&window, "lab_estimate"),
+                 QStringLiteral("可清理：文件0个，文件夹0个，共0 B"));
     QVERIFY(!FixtureTree::exists(m_account + "/Video/old.mp4"));
 
     // A record with no whole line is nothing to undo either.

@@ -7,8 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-
-#include <unistd.h>
+#include <system_error>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include "estimator.h"
 #include "fixturetree.h"
 #include "itemsize.h"
+#include "testsystem.h"
 
 class TestEstimate : public QObject
 {
@@ -54,15 +54,15 @@ void TestEstimate::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_root = m_dir->path().toStdString();
-    qputenv("HOME", QByteArray::fromStdString(m_root + "/home"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_root + "/home/share"));
+    TestSystem::setTrashHome(m_dir->path() + QStringLiteral("/home"),
+                             m_dir->path() + QStringLiteral("/home/share"));
 }
 
 void TestEstimate::cleanup()
 {
     // QTemporaryDir cannot remove a name that is not UTF-8.
     std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    std::filesystem::remove_all(std::filesystem::u8path(m_root), ignored);
     m_dir.reset();
 }
 
@@ -111,6 +111,11 @@ void TestEstimate::itemSize()
     QFETCH(QString, kind);
     QFETCH(quint64, expected);
 
+    if (kind.startsWith(QLatin1String("link")) && !TestSystem::hasSymbolicLinks())
+        QSKIP("no symbolic links here");
+    if (kind == QLatin1String("hard links") && !TestSystem::hardLinksToldApart())
+        QSKIP("Qt's listing, which the size takes here, cannot tell hard links apart");
+
     using namespace FixtureTree;
     const std::string it = m_root + "/it";
     QCOMPARE(writeFile(m_root + "/big", std::string(2 << 20, 'b')), std::string());
@@ -139,9 +144,9 @@ void TestEstimate::itemSize()
         steps({[&] { return makeFolder(it); },
                [&] { return writeFile(it + "/f", std::string(50, 'f')); },
                [&] {
-                   return link((it + "/f").c_str(), (it + "/g").c_str()) == 0
-                       ? std::string()
-                       : std::string("cannot make a hard link");
+                   std::error_code error;
+                   std::filesystem::create_hard_link(it + "/f", it + "/g", error);
+                   return error ? "cannot make a hard link: " + error.message() : std::string();
                }});
     }
     QVERIFY2(why.empty(), why.c_str());
@@ -156,6 +161,8 @@ void TestEstimate::itemSize()
 // there.
 void TestEstimate::linkOnTheWay()
 {
+    if (!TestSystem::hasSymbolicLinks())
+        QSKIP("no symbolic links here");
     using namespace FixtureTree;
     const std::string account = m_root + "/account";
     const std::string outside = m_root + "/outside";
@@ -194,7 +201,7 @@ void TestEstimate::estimateIsWhatTheCleanMoves()
     QCOMPARE(estimate.folders, qint64(3));
     // The link in a month folder counts as a link, not as the video it names.
     QCOMPARE(estimate.bytes,
-             quint64(3000 + 5000 + 700 + std::strlen("../../../Video/old.mp4") + 12345 + 5 + 11
+             quint64(3000 + 5000 + 700 + AccountFixture::linkTarget().size() + 12345 + 5 + 11
                      + 40000 + 10));
 
     const QString recordPath = CleanRecord::pathIn(m_dir->path());
@@ -208,12 +215,14 @@ void TestEstimate::estimateIsWhatTheCleanMoves()
     QCOMPARE(qint64(run.totalFiles()), estimate.files);
     QCOMPARE(qint64(run.totalDirs()), estimate.folders);
     QCOMPARE(run.moved(), run.totalFiles() + run.totalDirs());
+    QCOMPARE(Estimate::ofRun(settings).files + Estimate::ofRun(settings).folders, qint64(0));
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP("the recycle bin here does not say where the items went, to size them there");
     ItemSize size;
     quint64 inTrash = 0;
     for (const CleanRecord::Entry &entry : CleanRecord::read(recordPath))
         inTrash += size.of(entry.location);
     QCOMPARE(inTrash, estimate.bytes);
-    QCOMPARE(Estimate::ofRun(settings).files + Estimate::ofRun(settings).folders, qint64(0));
 }
 
 void TestEstimate::byCategory()
@@ -233,7 +242,7 @@ void TestEstimate::byCategory()
     const Tally expected[] = {
         tally(1, 1, 10 + 5), // picture cache: Attachment, FileStorage/Cache/2018-05
         tally(1, 1, 11 + 12345), // files
-        tally(1, 1, 3000 + 5000 + 700 + std::strlen("../../../Video/old.mp4")), // pictures
+        tally(1, 1, 3000 + 5000 + 700 + AccountFixture::linkTarget().size()), // pictures
         tally(1, 0, 40000), // videos
     };
     Tally sum;

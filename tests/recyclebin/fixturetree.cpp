@@ -2,47 +2,60 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <sstream>
+#include <system_error>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QByteArray>
+
+#include "testsystem.h"
+
+namespace fs = std::filesystem;
 
 namespace FixtureTree {
 
 namespace {
 
-std::string failure(const char *what, const std::string &path)
+// The file system's own form of a native path: the bytes themselves on
+// Unix, UTF-8 read as such on Windows.
+fs::path fsPath(const std::string &path)
 {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
+    return fs::u8path(path);
+}
+
+std::string failure(const char *what, const std::string &path, const std::string &why)
+{
+    return std::string(what) + " " + path + ": " + why;
+}
+
+bool isLink(const std::string &path)
+{
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(fsPath(path), error));
 }
 
 void add(std::map<std::string, std::string> &out, const std::string &root,
          const std::string &relative)
 {
     const std::string path = relative.empty() ? root : root + "/" + relative;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fsPath(path), error);
+    if (error || !fs::exists(status))
         return;
     std::ostringstream line;
-    line << std::oct << (st.st_mode & 07777) << std::dec << ' ';
-    if (S_ISLNK(st.st_mode)) {
+    line << std::oct << (unsigned(status.permissions()) & 07777) << std::dec << ' ';
+    if (fs::is_symlink(status)) {
         // A link's own time is not kept by every restorer; its target is
         // what matters.
-        char target[4096];
-        const ssize_t n = readlink(path.c_str(), target, sizeof target);
-        line << "link -> " << std::string(target, n > 0 ? std::size_t(n) : 0);
+        line << "link -> " << fs::read_symlink(fsPath(path), error).u8string();
         out[relative] = line.str();
         return;
     }
-    line << "mtime " << st.st_mtim.tv_sec << '.' << std::setw(9) << std::setfill('0')
-         << st.st_mtim.tv_nsec << ' ';
-    if (S_ISREG(st.st_mode)) {
+    line << "mtime " << fs::last_write_time(fsPath(path), error).time_since_epoch().count() << ' ';
+    if (fs::is_regular_file(status)) {
         line << "file " << readFile(path);
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (fs::is_directory(status)) {
         line << "folder";
         for (const std::string &name : entries(path))
             add(out, root, relative.empty() ? name : relative + "/" + name);
@@ -56,33 +69,41 @@ void add(std::map<std::string, std::string> &out, const std::string &root,
 
 std::string writeFile(const std::string &path, const std::string &content)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return failure("cannot create", path);
-    const bool ok = write(fd, content.data(), content.size()) == ssize_t(content.size());
-    close(fd);
-    return ok ? std::string() : failure("cannot write", path);
+    std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return failure("cannot create", path, std::strerror(errno));
+    out.write(content.data(), std::streamsize(content.size()));
+    out.close();
+    return out ? std::string() : failure("cannot write", path, std::strerror(errno));
 }
 
-std::string makeFolder(const std::string &path, mode_t mode)
+std::string makeFolder(const std::string &path, unsigned mode)
 {
-    if (mkdir(path.c_str(), mode) != 0)
-        return failure("cannot create the folder", path);
-    return chmod(path.c_str(), mode) == 0 ? std::string() : failure("cannot chmod", path);
+    std::error_code error;
+    if (!fs::create_directory(fsPath(path), error))
+        return failure("cannot create the folder", path,
+                       error ? error.message() : std::string("it exists"));
+    fs::permissions(fsPath(path), fs::perms(mode) & fs::perms::mask, error);
+    return error ? failure("cannot set the mode of", path, error.message()) : std::string();
 }
 
 std::string makeLink(const std::string &target, const std::string &path)
 {
-    return symlink(target.c_str(), path.c_str()) == 0 ? std::string()
-                                                      : failure("cannot create the link", path);
+    if (!TestSystem::hasSymbolicLinks())
+        return failure("cannot create the link", path, "no symbolic links here");
+    return TestSystem::makeSymbolicLink(QByteArray::fromStdString(target),
+                                        QByteArray::fromStdString(path))
+        ? std::string()
+        : failure("cannot create the link", path, std::strerror(errno));
 }
 
 std::string setTime(const std::string &path, long long seconds)
 {
-    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 123456789}};
-    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0
-        ? std::string()
-        : failure("cannot set the time of", path);
+    const QByteArray at = QByteArray::fromStdString(path);
+    const long nanoseconds = 123456789;
+    const bool done = isLink(path) ? TestSystem::setLinkModified(at, seconds, nanoseconds)
+                                   : TestSystem::setModified(at, seconds, nanoseconds);
+    return done ? std::string() : failure("cannot set the time of", path, std::strerror(errno));
 }
 
 std::map<std::string, std::string> snapshot(const std::string &root)
@@ -94,28 +115,23 @@ std::map<std::string, std::string> snapshot(const std::string &root)
 
 bool exists(const std::string &path)
 {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return fs::exists(fs::symlink_status(fsPath(path), error));
 }
 
 std::set<std::string> entries(const std::string &folder)
 {
     std::set<std::string> names;
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent *d = readdir(dir)) {
-        const std::string name = d->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    closedir(dir);
+    std::error_code error;
+    for (fs::directory_iterator it(fsPath(folder), error), end; !error && it != end;
+         it.increment(error))
+        names.insert(it->path().filename().u8string());
     return names;
 }
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fsPath(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();

@@ -22,7 +22,7 @@ bool makeFileModifiedAt(const QByteArray &path, qint64 seconds, const QByteArray
 bool writeFile(const QByteArray &path, const QByteArray &content);
 
 // As setModified, for a symbolic link itself rather than what it leads to.
-bool setLinkModified(const QByteArray &path, qint64 seconds);
+bool setLinkModified(const QByteArray &path, qint64 seconds, long nanoseconds = 0);
 
 // Whether this platform has symbolic links that any user may make (Windows
 // asks for a privilege or developer mode).
@@ -47,6 +47,11 @@ bool isRoot();
 // back); false when that fails or the platform has none.
 bool setEffectiveUser(int uid);
 
+// Whether the program's folder walks tell two names of one file apart (by
+// device and inode, on POSIX), so that a size counts the file once; Qt's
+// listing, which serves elsewhere, cannot.
+bool hardLinksToldApart();
+
 // Whether file names are bytes in no particular encoding (Unix), rather than
 // Unicode (Windows).
 bool namesAreBytes();
@@ -69,6 +74,11 @@ void setTrashHome(const QString &home, const QString &dataHome);
 // Whether moves to the recycle bin go to a freedesktop trash that the
 // process's own XDG_DATA_HOME chooses, so that a test can make it unusable.
 bool trashFollowsEnvironment();
+
+// Whether the recycle bin says where each item went, so that a clean leaves
+// a record to undo: not under Wine, which lacks the shell's IFileOperation;
+// its fallback, SHFileOperationW, does not say.
+bool recycleBinSaysWhere();
 
 // How many items the trash holds that this process's moves reach: the home
 // trash below `dataHome` (the XDG_DATA_HOME the test set) where the trash

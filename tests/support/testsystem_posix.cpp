@@ -34,9 +34,9 @@ bool writeFile(const QByteArray &path, const QByteArray &content)
     return ::close(fd) == 0 && written;
 }
 
-bool setLinkModified(const QByteArray &path, qint64 seconds)
+bool setLinkModified(const QByteArray &path, qint64 seconds, long nanoseconds)
 {
-    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    const timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
     return utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -82,6 +82,11 @@ bool setEffectiveUser(int uid)
     return seteuid(uid_t(uid)) == 0;
 }
 
+bool hardLinksToldApart()
+{
+    return true;
+}
+
 bool namesAreBytes()
 {
     return true;
@@ -107,6 +112,11 @@ void setTrashHome(const QString &home, const QString &dataHome)
 }
 
 bool trashFollowsEnvironment()
+{
+    return true;
+}
+
+bool recycleBinSaysWhere()
 {
     return true;
 }

@@ -54,7 +54,7 @@ bool setModified(const QByteArray &path, qint64 seconds, long nanoseconds)
     return done;
 }
 
-bool setLinkModified(const QByteArray &, qint64)
+bool setLinkModified(const QByteArray &, qint64, long)
 {
     return false;
 }
@@ -96,6 +96,11 @@ bool setEffectiveUser(int)
     return false;
 }
 
+bool hardLinksToldApart()
+{
+    return false;
+}
+
 bool namesAreBytes()
 {
     return false;
@@ -119,6 +124,11 @@ void setTrashHome(const QString &, const QString &) { }
 bool trashFollowsEnvironment()
 {
     return false;
+}
+
+bool recycleBinSaysWhere()
+{
+    return !underWine();
 }
 
 int trashedItems(const QString &)

@@ -21,7 +21,19 @@ std::string file(const std::string &path, const std::string &content, long long 
     return "cannot make " + path;
 }
 
+// A name in no encoding where names are bytes; where they are Unicode, one
+// that a byte-for-byte path would spoil.
+std::string oddName()
+{
+    return TestSystem::namesAreBytes() ? "old list \xff.txt" : "old list \xc3\xbc.txt";
+}
+
 } // namespace
+
+std::string linkTarget()
+{
+    return TestSystem::hasSymbolicLinks() ? "../../../Video/old.mp4" : std::string();
+}
 
 std::string build(const std::string &a)
 {
@@ -42,7 +54,7 @@ std::string build(const std::string &a)
         {"/FileStorage/File/2019-02/report.pdf", std::string(12345, 'r'), "800"},
         {"/FileStorage/Cache/2018-05/x.dat", "cache", "1200"},
         {"/FileStorage/Video/2099-12/later.mp4", "later", "1"},
-        {"/Files/old list \xff.txt", "no encoding", "500"},
+        {"/Files/" + oddName(), "no encoding", "500"},
         {"/Files/recent.txt", "recent", "10"},
         {"/Video/old.mp4", std::string(40000, 'v'), "400"},
         {"/Attachment/old.dat", "attachment", "366"},
@@ -53,7 +65,9 @@ std::string build(const std::string &a)
             return why;
     }
     // A link in a month folder moves as the link, its target stays.
-    return FixtureTree::makeLink("../../../Video/old.mp4", a + "/FileStorage/Image/2019-01/link");
+    if (linkTarget().empty())
+        return std::string();
+    return FixtureTree::makeLink(linkTarget(), a + "/FileStorage/Image/2019-01/link");
 }
 
 Document settings(const std::string &account)

@@ -6,12 +6,18 @@
 #include "configfile.h"
 
 // One account folder of the client with something expired in every category
-// (flat files, month folders with folders inside, a link, a name that is not
-// UTF-8) and some things that are not, for runs with an age limit of 365
-// days.  Every helper returns an empty string on success, else a message.
+// (flat files, month folders with folders inside, a link where the system
+// has them, a name that is not UTF-8 where names are bytes and one beyond
+// ASCII elsewhere) and some things that are not, for runs with an age limit
+// of 365 days.  Every helper returns an empty string on success, else a
+// message.
 namespace AccountFixture {
 
 std::string build(const std::string &account);
+
+// The target of the link in a month folder, which is also its size; empty
+// where the system has no symbolic links, and the fixture no link.
+std::string linkTarget();
 
 // The settings for one enabled account at `account`, every category set.
 Document settings(const std::string &account);

@@ -20,10 +20,19 @@
 #include "estimator.h"
 #include "fixturetree.h"
 #include "mainwindow.h"
+#include "testsystem.h"
 
 namespace {
 
-const QString initial = QStringLiteral("可清理：文件4个，文件夹3个，共59.7 KB");
+// What the fixture holds to move, in all: the link in a month folder counts
+// 22 bytes where there is one.
+const QString total
+    = AccountFixture::linkTarget().empty() ? QStringLiteral("59.6 KB") : QStringLiteral("59.7 KB");
+const QString initial = QStringLiteral("可清理：文件4个，文件夹3个，共") + total;
+// Where the recycle bin does not say where items went, a clean leaves
+// nothing to undo.
+const char *const noRecord = "the recycle bin here does not say where the items went: a clean "
+                             "leaves no record to undo";
 
 QString text(QWidget *window, const char *name)
 {
@@ -77,8 +86,8 @@ void TestWindows::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const std::string root = m_dir->path().toStdString();
-    qputenv("HOME", QByteArray::fromStdString(root + "/home"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root + "/home/share"));
+    TestSystem::setTrashHome(m_dir->path() + QStringLiteral("/home"),
+                             m_dir->path() + QStringLiteral("/home/share"));
     qputenv("WINEPREFIX", QByteArray::fromStdString(root + "/wine"));
     m_program = m_dir->path() + QStringLiteral("/program");
     QVERIFY(QDir().mkpath(m_program + QStringLiteral("/ui")));
@@ -94,7 +103,7 @@ void TestWindows::cleanup()
 {
     // QTemporaryDir cannot remove a name that is not UTF-8.
     std::error_code ignored;
-    std::filesystem::remove_all(m_dir->path().toStdString(), ignored);
+    std::filesystem::remove_all(std::filesystem::u8path(m_dir->path().toStdString()), ignored);
     m_dir.reset();
 }
 
@@ -159,13 +168,15 @@ void TestWindows::estimateAfterSave()
     writeSettings(document);
     QMetaObject::invokeMethod(&window, "deal_emit_slot", Q_ARG(int, 1));
     QTRY_COMPARE(text(&window, "lab_estimate"),
-                 QStringLiteral("可清理：文件5个，文件夹3个，共59.7 KB"));
+                 QStringLiteral("可清理：文件5个，文件夹3个，共") + total);
 }
 
 // The clean's summary is as it always was; the estimate tells what went, the
 // record outlives the window, and the undo brings everything back.
 void TestWindows::cleanThenUndo()
 {
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP(noRecord);
     writeSettings(AccountFixture::settings(m_account));
     const auto before = AccountFixture::contents(m_account);
     {
@@ -175,8 +186,9 @@ void TestWindows::cleanThenUndo()
         press(&window, "lab_clean");
         QCOMPARE(text(&window, "lab_info"),
                  QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
-        QTRY_COMPARE(text(&window, "lab_estimate"),
-                     QStringLiteral("已移入回收站：共59.7 KB\n可清理：文件0个，文件夹0个，共0 B"));
+        QTRY_COMPARE(
+            text(&window, "lab_estimate"),
+            QStringLiteral("已移入回收站：共%1\n可清理：文件0个，文件夹0个，共0 B").arg(total));
         auto *undo = window.findChild<QLabel *>(QStringLiteral("lab_undo"));
         QVERIFY(undo->isEnabled());
         // The form's own tip again, once there is something to undo.
@@ -210,6 +222,8 @@ void TestWindows::cleanThenUndo()
 
 void TestWindows::undoLeavesTakenPlace()
 {
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP(noRecord);
     writeSettings(AccountFixture::settings(m_account));
     MainWindow window(m_program);
     press(&window, "lab_clean");
@@ -232,6 +246,8 @@ void TestWindows::nothingToUndo()
     QVERIFY(FixtureTree::exists(m_account + "/Video/old.mp4"));
 
     // The record went after the label was enabled (another window undid it).
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP(noRecord);
     press(&window, "lab_clean");
     QVERIFY(undo->isEnabled());
     QVERIFY(QFile::remove(CleanRecord::pathIn(m_program)));
@@ -265,8 +281,9 @@ void TestWindows::settingsEstimateFollowsTyping()
 
     ConfigWindow window(m_program);
     QTRY_COMPARE(text(&window, "lab_estimate"),
-                 QStringLiteral("共59.7 KB 图片 2个 8.5 KB 文件 2个 12.1 KB "
-                                "视频 1个 39.1 KB 图片缓存 2个 15 B"));
+                 QStringLiteral("共%1 图片 2个 8.5 KB 文件 2个 12.1 KB "
+                                "视频 1个 39.1 KB 图片缓存 2个 15 B")
+                     .arg(total));
 
     auto *days = window.findChild<QLineEdit *>(QStringLiteral("line_gobackdays"));
     days->clear();

@@ -69,7 +69,8 @@ xdotool mousemove --window "$settings" 110 117 click 1 # 参与清理
 sleep 0.2
 e2e_shot settings-edited
 # The window grows to what its estimate needs: the button is found from its
-# bottom, once the height has held for a moment.
+# bottom (its middle lies 50 px above it: the window's margin, the panel's
+# padding and half the button), once the height has held for a moment.
 height=
 for _ in $(seq 30); do
     eval "$(xdotool getwindowgeometry --shell "$settings" | grep HEIGHT)"
@@ -77,7 +78,7 @@ for _ in $(seq 30); do
     height=$HEIGHT
     sleep 0.2
 done
-xdotool mousemove --window "$settings" 310 $((height - 34)) click 1 # 保存并关闭
+xdotool mousemove --window "$settings" 310 $((height - 50)) click 1 # 保存并关闭
 for _ in $(seq 50); do
     xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | grep -qx "$settings" || break
     sleep 0.1

@@ -136,7 +136,7 @@ std::optional<AlphaBands> findAlphaBands(const QImage &image, int margin)
 }
 
 // Qt's drop-shadow filter, step by step: the source's alpha blurred, then
-// coloured.  `blurred` comes from qt_blurImage without a painter: at half
+// coloured.  `halfBlurred` comes from qt_blurImage without a painter: at half
 // size, still to be drawn back at full size as the filter does.
 QImage FrameShadow::colouredShadow(const QImage &halfBlurred, const QSize &size, qreal ratio,
                                    const QRect &leftOut) const

@@ -36,7 +36,8 @@ void Estimator::cancel()
     ++m_generation;
     m_pending = false;
     m_pool.clear();
-    // The job stops at its next checkpoint, a few hundred entries away; its
+    // The job stops at its next checkpoint, a few thousand entries away at
+    // most (a folder's listing reads a batch ahead of what it reports); its
     // answer would be posted to this thread, so nothing here can deadlock.
     m_pool.waitForDone();
 }

@@ -238,8 +238,10 @@ public:
     void finish()
     {
         statShare();
-        // The batch is the caller's again only when no helper touches it; a
-        // helper is at most one block from done here, too short to sleep on.
+        // The batch is the caller's again only when no helper touches it.  A
+        // helper that took a block is at most that block from done; one that
+        // was asleep takes nothing, but must wake to say so, which under load
+        // can take a scheduler's time slice.
         if (m_shared) {
             while (m_busy.load(std::memory_order_acquire) != 0)
                 std::this_thread::yield();

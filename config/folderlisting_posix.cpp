@@ -219,7 +219,7 @@ public:
         m_batch = &batch;
         m_next.store(0, std::memory_order_relaxed);
         // Below this, waking helpers costs more than it saves.
-        constexpr std::size_t worthSharing = 256;
+        constexpr std::size_t worthSharing = 32;
         m_shared = batch.statCount >= worthSharing;
         if (m_shared)
             startHelpers();
@@ -378,8 +378,15 @@ void OpenFolder::list(ListingDetail detail,
     // Entries are read in batches and their statuses taken together while
     // the next batch is read, then visited in the order the folder gave them;
     // the first entry whose status cannot be read fails the listing where it
-    // stands, as one by one would.
-    constexpr std::size_t batchSize = 2048;
+    // stands, as one by one would.  Nothing is visited while a batch is read,
+    // and the visits are where a scan lets its window repaint: batches start
+    // small and grow only while they go fast, so that on a cold disk, where
+    // each status can wait for the drive, the window still repaints often.
+    constexpr std::size_t smallest = 64;
+    constexpr std::size_t largest = 2048;
+    constexpr auto fast = std::chrono::milliseconds(5);
+    constexpr auto slow = std::chrono::milliseconds(40);
+    std::size_t batchSize = 256;
     int readError = 0;
     bool more = true;
     const auto read = [&](Batch &batch) {
@@ -410,9 +417,15 @@ void OpenFolder::list(ListingDetail detail,
     EntryView entry;
     read(current);
     while (!current.entries.empty()) {
+        const auto started = std::chrono::steady_clock::now();
         team.start(fd, current);
         read(next);
         team.finish();
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (took < fast)
+            batchSize = std::min(batchSize * 2, largest);
+        else if (took > slow)
+            batchSize = std::max(batchSize / 2, smallest);
         for (const Pending &pending : current.entries) {
             const char *name = current.names.data() + pending.name;
             entry.name = name;

@@ -27,6 +27,9 @@ namespace {
 
 // The name whose status fstatat refuses, when set; read by every thread.
 std::atomic<const char *> refusedName {nullptr};
+// When set, every status takes this long, as on a cold disk; each is counted.
+std::atomic<int> statusMilliseconds {0};
+std::atomic<int> statusesRead {0};
 
 } // namespace
 
@@ -40,6 +43,10 @@ extern "C" int fstatat(int folder, const char *name, struct stat *st, int flags)
     if (refused && std::strcmp(name, refused) == 0) {
         errno = EIO;
         return -1;
+    }
+    if (const int wait = statusMilliseconds.load()) {
+        usleep(useconds_t(wait) * 1000);
+        ++statusesRead;
     }
     return next(folder, name, st, flags);
 }
@@ -143,6 +150,7 @@ private Q_SLOTS:
     void everyEntryOnceInOrder();
     void refusedStatusStopsThere_data();
     void refusedStatusStopsThere();
+    void slowStatusesKeepVisitsClose();
 };
 
 void TestListingBatches::everyEntryOnceInOrder_data()
@@ -241,6 +249,31 @@ void TestListingBatches::refusedStatusStopsThere()
     }
     QVERIFY2(message.contains(QString::fromStdString("/" + order[at])), qPrintable(message));
     QCOMPARE(visited, std::vector<std::string>(order.begin(), order.begin() + long(at)));
+}
+
+// A scan lets its window repaint as entries are visited, and none is visited
+// while a batch is read: where statuses are slow, batches must stay small,
+// so that the listing never runs far ahead of what it has handed on.
+void TestListingBatches::slowStatusesKeepVisitsClose()
+{
+    QTemporaryDir dir;
+    const std::string path = nativePath(dir.path());
+    constexpr int count = 800;
+    QVERIFY(makeFolder(path, count));
+
+    int visited = 0;
+    int furthestAhead = 0;
+    statusesRead = 0;
+    statusMilliseconds = 1;
+    OpenFolder::account(path).list(ListingDetail::KindAndModified, [&](const EntryView &) {
+        ++visited;
+        // Past the first batches, which start at a size made for a warm cache.
+        if (visited > count / 2)
+            furthestAhead = std::max(furthestAhead, statusesRead.load() - visited);
+    });
+    statusMilliseconds = 0;
+    QCOMPARE(visited, count);
+    QVERIFY2(furthestAhead <= 256, qPrintable(QString::number(furthestAhead)));
 }
 
 QTEST_GUILESS_MAIN(TestListingBatches)

@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include <QDir>
+#include <QFile>
+
 #include "configjson.h"
 #include "fixturetree.h"
 #include "testsystem.h"
@@ -88,6 +91,25 @@ std::map<std::string, std::string> contents(const std::string &root)
             line = line.substr(0, line.find(' ')) + " folder";
     }
     return tree;
+}
+
+std::string prepareWindows(const QString &root, const QString &formsFolder, Scratch &scratch)
+{
+    TestSystem::setTrashHome(root + QStringLiteral("/home"), root + QStringLiteral("/home/share"));
+    qputenv("WINEPREFIX", QFile::encodeName(root + QStringLiteral("/wine")));
+    scratch.program = root + QStringLiteral("/program");
+    if (!QDir().mkpath(scratch.program + QStringLiteral("/ui")))
+        return "cannot make " + scratch.program.toStdString() + "/ui";
+    for (const QString &form : {QStringLiteral("/main.ui"), QStringLiteral("/config.ui")}) {
+        if (!QFile::copy(formsFolder + form, scratch.program + QStringLiteral("/ui") + form))
+            return "cannot copy the form " + form.toStdString();
+    }
+    const std::string data = root.toStdString() + "/data";
+    const std::string made = FixtureTree::makeFolder(data);
+    if (!made.empty())
+        return made;
+    scratch.account = data + "/wxid_a";
+    return build(scratch.account);
 }
 
 } // namespace AccountFixture

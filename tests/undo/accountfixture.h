@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include <QString>
+
 #include "configfile.h"
 
 // One account folder of the client with something expired in every category
@@ -25,5 +27,15 @@ Document settings(const std::string &account);
 // The tree below `root` as FixtureTree::snapshot sees it, but without the
 // times of folders, which taking entries out and putting them back changes.
 std::map<std::string, std::string> contents(const std::string &root);
+
+// Where the windows under test find everything below `root`: a home and a
+// trash of their own, a Wine prefix, a program folder `program` with the
+// forms of `formsFolder`, and the account built at `account`.
+struct Scratch
+{
+    QString program;
+    std::string account;
+};
+std::string prepareWindows(const QString &root, const QString &formsFolder, Scratch &scratch);
 
 } // namespace AccountFixture

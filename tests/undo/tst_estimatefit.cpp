@@ -113,18 +113,12 @@ void TestEstimateFit::init()
     Q_INIT_RESOURCE(icons);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    const std::string root = m_dir->path().toStdString();
-    qputenv("HOME", QByteArray::fromStdString(root + "/home"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root + "/home/share"));
-    qputenv("WINEPREFIX", QByteArray::fromStdString(root + "/wine"));
-    m_program = m_dir->path() + QStringLiteral("/program");
-    QVERIFY(QDir().mkpath(m_program + QStringLiteral("/ui")));
-    for (const char *form : {"/main.ui", "/config.ui"})
-        QVERIFY(QFile::copy(QLatin1String(CHATSWEEP_FORMS_DIR) + QLatin1String(form),
-                            m_program + QStringLiteral("/ui") + QLatin1String(form)));
-    QCOMPARE(FixtureTree::makeFolder(root + "/data"), std::string());
-    m_account = root + "/data/wxid_a";
-    QCOMPARE(AccountFixture::build(m_account), std::string());
+    AccountFixture::Scratch scratch;
+    QCOMPARE(
+        AccountFixture::prepareWindows(m_dir->path(), QStringLiteral(CHATSWEEP_FORMS_DIR), scratch),
+        std::string());
+    m_program = scratch.program;
+    m_account = scratch.account;
 }
 
 void TestEstimateFit::cleanup()

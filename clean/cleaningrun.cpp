@@ -116,6 +116,9 @@ void CleaningRun::run()
     if (m_record)
         m_record->prepare();
     for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {
+        // What moves once the record cannot take it could not be undone.
+        if (m_record && m_record->failed())
+            return;
         if (m_record) {
             worker->setMoveObserver([this](const Item &item, bool folder, const Trashed &where) {
                 // A recycle bin that does not say where the item went leaves

@@ -150,13 +150,15 @@ std::optional<CleanRecord::Entry> entryOf(const std::string &body, bool *putBack
     return entry;
 }
 
-void sync(QFile &file)
+// False when the lines written so far may not have reached the disk.
+bool sync(QFile &file)
 {
-    file.flush();
+    if (!file.flush())
+        return false;
 #ifdef _WIN32
-    _commit(file.handle());
+    return _commit(file.handle()) == 0;
 #else
-    fdatasync(file.handle());
+    return fdatasync(file.handle()) == 0;
 #endif
 }
 
@@ -325,21 +327,48 @@ void Writer::prepare()
         return;
     }
     // The header and the first line take the old record's place together.
+    // The header is flushed here, so that a full disk or a folder that takes
+    // no file stops the run before anything moves.
     auto start = std::make_unique<QSaveFile>(m_path);
     const std::string header = headerLine() + '\n';
     if (!start->open(QIODevice::WriteOnly)
-        || start->write(header.data(), qint64(header.size())) != qint64(header.size()))
-        throw Error(QStringLiteral("cannot start %1: %2").arg(m_path, start->errorString()));
+        || start->write(header.data(), qint64(header.size())) != qint64(header.size())
+        || !start->flush()) {
+        const QString why = start->errorString();
+        start->cancelWriting();
+        throw Error(QStringLiteral("cannot start %1: %2").arg(m_path, why));
+    }
     m_start = std::move(start);
 }
 
 void Writer::write(const std::string &line)
 {
+    // After a failed write the file may end in a torn line, which the next
+    // line would join and spoil: nothing more goes in.
+    if (m_failed)
+        throw Error(QStringLiteral("%1 could not be written earlier in this run").arg(m_path));
+    try {
+        writeLine(line);
+    } catch (...) {
+        m_failed = true;
+        throw;
+    }
+}
+
+void Writer::writeLine(const std::string &line)
+{
     prepare();
     if (m_start) {
+        // Qt 5's commit() can succeed after a write that a full disk cut
+        // short: without the flush, the old record would give way to a torn
+        // or empty one.
         if (m_start->write(line.data(), qint64(line.size())) != qint64(line.size())
-            || !m_start->commit())
-            throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, m_start->errorString()));
+            || !m_start->flush() || !m_start->commit()) {
+            const QString why = m_start->errorString();
+            m_start->cancelWriting();
+            m_start.reset();
+            throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, why));
+        }
         m_start.reset();
         auto file = std::make_unique<QFile>(m_path);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -351,7 +380,8 @@ void Writer::write(const std::string &line)
     if (m_file->write(line.data(), qint64(line.size())) != qint64(line.size()))
         throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, m_file->errorString()));
     if (++m_sinceSync >= linesPerSync) {
-        sync(*m_file);
+        if (!sync(*m_file))
+            throw Error(QStringLiteral("cannot write %1 to the disk").arg(m_path));
         m_sinceSync = 0;
     }
 }

@@ -77,18 +77,23 @@ public:
     // Notes (Continue mode) that an item of the record is back in its place,
     // so that an undo cut short does not count it again.
     void markPutBack(const Entry &entry);
+    // True once a line could not be written: every later line is refused,
+    // and a run stops before its next batch.
+    bool failed() const { return m_failed; }
     // Flushes the record to the disk; a new record that got no item leaves
     // the old one as it was.  Never throws.
     void finish();
 
 private:
     void write(const std::string &line);
+    void writeLine(const std::string &line);
 
     QString m_path;
     Mode m_mode;
     std::unique_ptr<QSaveFile> m_start;
     std::unique_ptr<QFile> m_file;
     int m_sinceSync = 0;
+    bool m_failed = false;
 };
 
 // The text of one line, without its line break, and the line read back; for

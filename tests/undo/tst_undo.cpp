@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void damagedRecord();
     void recordReplacedAtFirstItem();
     void failedItemsKept();
+    void recordOnFullDisk_data();
+    void recordOnFullDisk();
 
     void cleanThenUndo();
     void leftAlone_data();
@@ -276,6 +279,68 @@ void TestUndo::failedItemsKept()
     again.load();
     QCOMPARE(again.run().files, 1);
     QVERIFY(!QFile::exists(m_record));
+}
+
+void TestUndo::recordOnFullDisk_data()
+{
+    QTest::addColumn<int>("freePages");
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("full from the start") << 0 << 200;
+    QTest::newRow("room for the header only") << 1 << 5000;
+    QTest::newRow("room for the first line") << 1 << 3000;
+    QTest::newRow("full after a few lines") << 2 << 700;
+}
+
+// A full disk never leaves a record that has lost what the last clean or this
+// one moved: whatever the writer accepted is there, and while it accepted
+// nothing, the previous record is as it was.
+void TestUndo::recordOnFullDisk()
+{
+    QFETCH(int, freePages);
+    QFETCH(int, lineLength);
+    const std::string disk = m_dir->path().toStdString() + "/disk";
+    QCOMPARE(FixtureTree::makeFolder(disk), std::string());
+    // Four pages: the previous record, the filler, and what is left free.
+    if (mount("chatsweep-test", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount {disk};
+
+    const QString record = QString::fromStdString(disk + "/last-clean.record");
+    {
+        CleanRecord::Writer previous(record);
+        previous.append(someEntries[0]);
+    }
+    const std::string filler(std::size_t(4 - 1 - freePages) * 4096, 'x');
+    if (!filler.empty())
+        QCOMPARE(FixtureTree::writeFile(disk + "/filler", filler), std::string());
+
+    std::vector<Entry> accepted;
+    bool refused = false;
+    {
+        CleanRecord::Writer writer(record);
+        for (int i = 0; i < 20 && !refused; ++i) {
+            const Entry entry {false, "/data/a",
+                               "/data/a/Files/" + std::to_string(i) + std::string(lineLength, 'n'),
+                               "/home/Trash/files/" + std::to_string(i)};
+            try {
+                writer.append(entry);
+                accepted.push_back(entry);
+            } catch (const Error &) {
+                refused = true;
+                QVERIFY(writer.failed());
+                QVERIFY_EXCEPTION_THROWN(writer.append(someEntries[1]), Error);
+            }
+        }
+    }
+    QVERIFY2(refused, "the disk never ran full");
+    const std::vector<Entry> expected
+        = accepted.empty() ? std::vector<Entry> {someEntries[0]} : accepted;
+    QCOMPARE(CleanRecord::read(record), expected);
+    QCOMPARE(visited(record), expected);
 }
 
 int TestUndo::clean()

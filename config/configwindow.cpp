@@ -14,6 +14,7 @@
 #include "error.h"
 #include "estimator.h"
 #include "selectversion.h"
+#include "storedpath.h"
 #include "wholenumber.h"
 
 namespace {
@@ -47,6 +48,59 @@ ConfigWindow::FolderDialog &folderDialog()
 {
     static ConfigWindow::FolderDialog dialog;
     return dialog;
+}
+
+// The stored folder of the record at `position`; empty when there is none.
+QString folderAt(const Document &document, std::size_t position)
+{
+    const auto folders = document.find(Key::dataDir);
+    if (folders == document.end() || !folders->is_array() || position >= folders->size()
+        || !(*folders)[position].is_string())
+        return QString();
+    return QString::fromStdString((*folders)[position].get<std::string>());
+}
+
+// A stored folder as a key: one spelling for every way of writing it.
+QString folderKey(const QString &folder)
+{
+    const QString joined = StoredPath::components(folder).join(QLatin1Char('/'));
+    return StoredPath::hasDriveLetter(folder) ? joined.toCaseFolded() : joined;
+}
+
+// What the chooser shows for each record: its wechat_id, and where two
+// records share one (an account kept by both the old and the new client),
+// the data folder it lies in: its name, or its whole path when that is
+// shared too.
+QStringList chooserTexts(const Document &document)
+{
+    const Document &records = document[Key::users];
+    QStringList ids;
+    QStringList trees;
+    QStringList dataFolders;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ids << QString::fromStdString(ConfigFile::wechatId(records[i]));
+        QStringList parts = StoredPath::components(folderAt(document, i));
+        if (!parts.isEmpty())
+            parts.removeLast();
+        trees << (parts.isEmpty() ? QString() : parts.last());
+        dataFolders << parts.join(QLatin1Char('\\'));
+    }
+    QStringList texts;
+    for (int i = 0; i < ids.size(); ++i) {
+        bool sharedId = false;
+        bool sharedTree = false;
+        for (int j = 0; j < ids.size(); ++j) {
+            if (j == i || ids[j] != ids[i])
+                continue;
+            sharedId = true;
+            sharedTree = sharedTree || trees[j].compare(trees[i], Qt::CaseInsensitive) == 0;
+        }
+        if (!sharedId || trees[i].isEmpty())
+            texts << ids[i];
+        else
+            texts << QStringLiteral("%1 (%2)").arg(ids[i], sharedTree ? dataFolders[i] : trees[i]);
+    }
+    return texts;
 }
 
 } // namespace
@@ -137,13 +191,12 @@ void ConfigWindow::load_config()
         return;
 
     // Refilling the chooser re-reads the file through refresh_ui, which
-    // replaces `config`: take the names first.
-    QStringList ids;
-    for (const Document &record : config[Key::users])
-        ids << QString::fromStdString(ConfigFile::wechatId(record));
+    // replaces `config`: take the names first.  Each entry shows the record
+    // at its own position, whatever its text.
+    const QStringList texts = chooserTexts(config);
     m_user->clear();
-    for (const QString &id : qAsConst(ids))
-        m_user->addItem(id);
+    for (int i = 0; i < texts.size(); ++i)
+        m_user->addItem(texts[i], i);
     if (config.is_null()) {
         forgetAccounts(); // a re-read failed meanwhile, and has said so
         return;
@@ -159,16 +212,23 @@ void ConfigWindow::load_config()
     setSuccessinfo(shown(loadedText));
 }
 
+std::optional<std::size_t> ConfigWindow::shownPosition() const
+{
+    bool isNumber = false;
+    const int position = m_user->currentData().toInt(&isNumber);
+    if (!isNumber || position < 0 || config.is_null() || !config.contains(Key::users)
+        || std::size_t(position) >= config[Key::users].size())
+        return std::nullopt;
+    return std::size_t(position);
+}
+
 void ConfigWindow::refresh_ui()
 {
     if (!readConfig())
         return;
-    const std::string current = m_user->currentText().toStdString();
     try {
-        for (const Document &record : config[Key::users]) {
-            if (ConfigFile::wechatId(record) == current)
-                showRecord(record);
-        }
+        if (const auto position = shownPosition())
+            showRecord(config[Key::users][*position]);
     } catch (const Error &) {
         forgetAccounts();
         setWarninginfo(shown(readFailedText));
@@ -180,7 +240,6 @@ bool ConfigWindow::update_config()
     if (config.is_null())
         return true;
 
-    const std::string current = m_user->currentText().toStdString();
     // An age left as shown keeps its stored value, whatever its type: only
     // typed text goes through the rule, or opening and closing the window
     // would turn a stored 30.0 or "thirty" into "0", an age limit of 0 days.
@@ -188,9 +247,9 @@ bool ConfigWindow::update_config()
     const bool edited = typed != m_shownDays;
     const std::optional<qint64> days = WholeNumber::fromText(typed);
     const std::string storedDays = days && *days >= 0 ? typed.toStdString() : std::string("0");
-    for (Document &record : config[Key::users]) {
-        if (ConfigFile::wechatId(record) != current)
-            continue;
+    // Only the record on show changes, even when another shares its id.
+    if (const auto position = shownPosition()) {
+        Document &record = config[Key::users][*position];
         if (edited)
             record[Key::cleanDays] = storedDays;
         for (const auto &[key, box] : m_flags)
@@ -219,7 +278,7 @@ void ConfigWindow::open_file()
     if (folder.isEmpty())
         return;
 
-    std::optional<QStringList> found;
+    std::optional<PickedAccounts> found;
     try {
         found = accountsIn(folder);
     } catch (const Error &) {
@@ -230,28 +289,41 @@ void ConfigWindow::open_file()
         setWarninginfo(shown(wrongFolderText));
         return;
     }
-    const QStringList names = *found;
     setSuccessinfo(shown(pathReadText));
 
     std::map<std::string, Document> stored;
+    std::map<QString, Document> storedByFolder;
     try {
         stored = ConfigFile::existing_user_config(m_configPath);
+        if (!stored.empty()) {
+            // An account kept in two trees has a record for each: the one of
+            // the same folder is its own.
+            const Document previous = ConfigFile::read(m_configPath);
+            const Document &records = ConfigFile::accounts(previous, m_configPath);
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const QString place = folderAt(previous, i);
+                if (!place.isEmpty())
+                    storedByFolder[folderKey(place)] = records[i];
+            }
+        }
     } catch (const Error &) {
         // Never replace a file we could not read: the user may want to mend it.
         setWarninginfo(shown(readFailedText));
         return;
     }
 
-    const bool endsInSeparator
-        = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'));
-    const QString prefix = endsInSeparator ? folder : folder + QLatin1Char('\\');
     Document document = ConfigFile::emptyDocument();
-    for (const QString &name : qAsConst(names)) {
-        const std::string id = name.toStdString();
-        document[Key::dataDir].push_back((prefix + name).toStdString());
-        const auto known = stored.find(id);
-        document[Key::users].push_back(known != stored.end() ? known->second
-                                                             : ConfigFile::pickedRecord(id));
+    for (int i = 0; i < found->names.size(); ++i) {
+        const std::string id = found->names[i].toStdString();
+        document[Key::dataDir].push_back(found->paths[i].toStdString());
+        const auto sameFolder = storedByFolder.find(folderKey(found->paths[i]));
+        const auto sameId = stored.find(id);
+        if (sameFolder != storedByFolder.end() && ConfigFile::wechatId(sameFolder->second) == id)
+            document[Key::users].push_back(sameFolder->second);
+        else if (sameId != stored.end())
+            document[Key::users].push_back(sameId->second);
+        else
+            document[Key::users].push_back(ConfigFile::pickedRecord(id));
     }
     if (!writeConfig(document))
         return;

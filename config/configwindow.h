@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,9 @@ private:
     // On failure shows the warning, forgets the document and the accounts on
     // screen, and returns false.
     bool readConfig();
+    // The position in `config` of the record the chooser shows; nothing when
+    // it shows none.
+    std::optional<std::size_t> shownPosition() const;
     void showRecord(const Document &record);
     void forgetAccounts();
     void setEditable(bool editable);

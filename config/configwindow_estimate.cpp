@@ -75,12 +75,12 @@ void ConfigWindow::requestEstimate()
 {
     if (!m_estimator)
         m_estimator = std::make_unique<Estimator>();
-    const int index = m_user->currentIndex();
+    const std::optional<std::size_t> index = shownPosition();
     const Document *folder = nullptr;
-    if (!config.is_null() && index >= 0 && config.contains(Key::dataDir)
-        && config[Key::dataDir].is_array() && std::size_t(index) < config[Key::dataDir].size())
-        folder = &config[Key::dataDir][std::size_t(index)];
-    if (config.is_null() || index < 0) {
+    if (index && config.contains(Key::dataDir) && config[Key::dataDir].is_array()
+        && *index < config[Key::dataDir].size())
+        folder = &config[Key::dataDir][*index];
+    if (!index) {
         m_estimator->cancel();
         showGrowing(m_estimate, QString());
         return;

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Paths in "config.json" are in Windows form, with backslashes, slashes or
-// both.  On other systems the client runs under Wine, so a path with a drive
+// both; those of the native Linux client are native absolute paths.  On
+// other systems the Windows client runs under Wine, so a path with a drive
 // letter lives inside the Wine prefix.
 namespace StoredPath {
 
@@ -14,7 +15,9 @@ namespace StoredPath {
 // empty), other drive letters go through the prefix's dosdevices links, and
 // each component that does not exist under its exact name is matched without
 // regard to letter case, as Windows would ("Users" finds Wine's "users").
-// Paths without a drive letter are used as they are.
+// Paths without a drive letter have their separators made uniform, but
+// elsewhere a native absolute path (the native client's) that names
+// something as it stands is returned unchanged, backslashes and all.
 QString toNative(const QString &stored);
 
 // The components of a path split at either separator, empty ones dropped.

@@ -36,6 +36,11 @@ QString matchCase(const QString &folder, const QString &name)
 QString StoredPath::toNative(const QString &stored)
 {
     if (!StoredPath::hasDriveLetter(stored)) {
+        // The native client's places are stored as native paths, where a
+        // backslash may belong to a name: what exists as it stands is that.
+        if (stored.startsWith(QLatin1Char('/')) && stored.contains(QLatin1Char('\\'))
+            && QFileInfo::exists(stored))
+            return stored;
         const QString joined = StoredPath::components(stored).join(QLatin1Char('/'));
         const bool absolute
             = stored.startsWith(QLatin1Char('/')) || stored.startsWith(QLatin1Char('\\'));

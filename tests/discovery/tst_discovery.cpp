@@ -1,8 +1,10 @@
 #include <QtTest>
 
-#include "documentsfolder.h"
 #include "error.h"
+#include "knownplaces.h"
 #include "selectversion.h"
+#include "storagelocation.h"
+#include "storedpath.h"
 #include "testsystem.h"
 
 namespace {
@@ -74,6 +76,57 @@ QStringList list(const char *text, Qt::SplitBehavior behavior = Qt::SkipEmptyPar
     return QString::fromUtf8(text).split(QLatin1Char(','), behavior);
 }
 
+QString parentOf(const QString &path)
+{
+    const int at
+        = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return at < 0 ? QString() : path.left(at);
+}
+
+// Compares discovery's answer with the stored paths `expected`: the same
+// accounts, each named after its folder, and the data folders in the
+// expected order; inside one data folder the order is the file system's.
+void compareFound(const std::pair<QStringList, QStringList> &found, QStringList expected)
+{
+    const auto &[paths, names] = found;
+    QCOMPARE(names.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        QVERIFY2(paths[i].endsWith(names[i]),
+                 qPrintable(paths[i] + QLatin1String(" / ") + names[i]));
+    const auto folders = [](const QStringList &accounts) {
+        QStringList order;
+        for (const QString &account : accounts) {
+            if (order.isEmpty() || order.last() != parentOf(account))
+                order << parentOf(account);
+        }
+        return order;
+    };
+    QCOMPARE(folders(paths), folders(expected));
+    QStringList sorted = paths;
+    sorted.sort();
+    expected.sort();
+    QCOMPARE(sorted, expected);
+}
+
+// A list of the texts of a table row.
+QStringList specs(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+QByteArray utf16le(const QString &text, bool byteOrderMark)
+{
+    QByteArray bytes = byteOrderMark ? QByteArray("\xFF\xFE") : QByteArray();
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestDiscovery : public QObject
@@ -88,6 +141,11 @@ private Q_SLOTS:
     void windowsForm();
     void movedDocuments_data();
     void movedDocuments();
+    void everyPlace_data();
+    void everyPlace();
+    void sameFolderThroughALink();
+    void pickedFolder_data();
+    void pickedFolder();
     void documentsOfThisSystem();
     void loginName_data();
     void loginName();
@@ -99,6 +157,13 @@ private Q_SLOTS:
     void checkDirUnlistable();
 
 private:
+    // A path of a table row on disk, and as discovery stores it: "U/" is
+    // C:\Users, "~/" the home folder (native), "D/" a folder that stands for
+    // the user's moved Documents.
+    QString onDisk(const QString &spec) const;
+    QString stored(const QString &spec) const;
+    QString documentsAnswer() const;
+
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_elsewhere;
     QString m_prefix;
@@ -136,33 +201,35 @@ void TestDiscovery::getAllPath_data()
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<QStringList>("third");
-    QTest::addColumn<int>("found"); // the candidate expected, -1 for none
-    QTest::addColumn<QStringList>("names"); // in any order
+    QTest::addColumn<QStringList>("expected"); // "<candidate>/<name>"
 
     const QStringList missing {QStringLiteral("missing")};
 
-    QTest::newRow("no candidate") << missing << missing << missing << -1 << QStringList();
+    QTest::newRow("no candidate") << missing << missing << missing << QStringList();
     QTest::newRow("first, markers dropped") << list("d:wxid_a,d:All Users,d:Applet,d:wxid_b")
-                                            << missing << missing << 0 << list("wxid_a,wxid_b");
-    QTest::newRow("only the second") << missing << list("d:acct") << missing << 1 << list("acct");
-    QTest::newRow("only the third") << missing << missing << list("d:acct") << 2 << list("acct");
-    QTest::newRow("first holds only the markers")
-        << list("d:All Users,f:Applet") << list("d:later") << list("d:later") << 0 << QStringList();
-    QTest::newRow("first empty, later ones not tried")
-        << QStringList() << list("d:later") << missing << 0 << QStringList();
+                                            << missing << missing << list("0/wxid_a,0/wxid_b");
+    QTest::newRow("only the second") << missing << list("d:acct") << missing << list("1/acct");
+    QTest::newRow("only the third") << missing << missing << list("d:acct") << list("2/acct");
+    QTest::newRow("first holds only the markers, later ones still tried")
+        << list("d:All Users,f:Applet") << list("d:later") << list("d:later")
+        << list("1/later,2/later");
+    QTest::newRow("first empty, later ones still tried")
+        << QStringList() << list("d:later") << missing << list("1/later");
+    QTest::newRow("every candidate, in order")
+        << list("d:a") << list("d:b,d:c") << list("d:d") << list("0/a,1/b,1/c,2/d");
     QTest::newRow("plain file beside accounts")
-        << list("d:a,f:notes.txt,d:c") << missing << missing << 0 << list("a,c");
+        << list("d:a,f:notes.txt,d:c") << missing << missing << list("0/a,0/c");
     if (TestSystem::hasSymbolicLinks()) {
         QTest::newRow("link to a folder counts")
-            << list("l:linked,d:real") << missing << missing << 0 << list("linked,real");
+            << list("l:linked,d:real") << missing << missing << list("0/linked,0/real");
         QTest::newRow("links to a file or nowhere do not")
-            << list("lf:file,ld:dangling,d:real") << missing << missing << 0 << list("real");
+            << list("lf:file,ld:dangling,d:real") << missing << missing << list("0/real");
     }
     QTest::newRow("markers match letter case exactly")
-        << list("d:all users,d:APPLET,d:Applet ") << missing << missing << 0
-        << list("all users,APPLET,Applet ");
+        << list("d:all users,d:APPLET,d:Applet ") << missing << missing
+        << list("0/all users,0/APPLET,0/Applet ");
     QTest::newRow("non-ASCII and blank names")
-        << list(u8"d:张三,d:wxid 1") << missing << missing << 0 << list(u8"张三,wxid 1");
+        << list(u8"d:张三,d:wxid 1") << missing << missing << list(u8"0/张三,0/wxid 1");
 }
 
 void TestDiscovery::getAllPath()
@@ -170,8 +237,7 @@ void TestDiscovery::getAllPath()
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(QStringList, third);
-    QFETCH(int, found);
-    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
 
     const QList<QStringList> candidates {first, second, third};
     for (int i = 0; i < 3; ++i) {
@@ -179,17 +245,12 @@ void TestDiscovery::getAllPath()
             QVERIFY(populate(candidateFolder(m_prefix, i), candidates[i], m_elsewhere->path()));
     }
 
-    const auto [paths, accounts] = selectVersion().getAllPath();
-    QCOMPARE(paths.size(), accounts.size());
-    QStringList sorted = accounts;
-    sorted.sort();
-    names.sort();
-    QCOMPARE(sorted, names);
-    if (found < 0)
-        return;
-    const QString dataFolder = selectVersion::candidates(QStringLiteral("tester"))[found];
-    for (int i = 0; i < paths.size(); ++i)
-        QCOMPARE(paths[i], dataFolder + QLatin1Char('\\') + accounts[i]);
+    const QStringList places = selectVersion::candidates(QStringLiteral("tester"));
+    QStringList paths;
+    for (const QString &account : qAsConst(expected))
+        paths << places[account.section(QLatin1Char('/'), 0, 0).toInt()] + QLatin1Char('\\')
+                + account.section(QLatin1Char('/'), 1);
+    compareFound(selectVersion().getAllPath(), paths);
 }
 
 void TestDiscovery::windowsForm()
@@ -203,40 +264,45 @@ void TestDiscovery::windowsForm()
     QCOMPARE(names, QStringList {QStringLiteral("acct1")});
 }
 
-// The user's real Documents folder, asked only when the fixed places found
-// nothing; here a folder of the test stands for it.
+// The user's real Documents folder, asked every time; here a folder of the
+// test stands for it.
 void TestDiscovery::movedDocuments_data()
 {
     QTest::addColumn<QString>("fixed"); // accounts in the first fixed place; "-" none there
     QTest::addColumn<QString>("documents"); // accounts in Documents; "-" no data folder
     QTest::addColumn<QString>("answer"); // the lookup's answer: "docs", "docs\\" or ""
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<QString>("from"); // "fixed", "docs" or "" for nothing found
-    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("fromFixed"); // the accounts found in the fixed place
+    QTest::addColumn<QString>("fromDocuments"); // and then in Documents
 
     QTest::newRow("moved Documents found") << "-"
                                            << "d:acct,d:Applet"
-                                           << "docs" << true << "docs"
+                                           << "docs"
+                                           << ""
                                            << "acct";
     QTest::newRow("trailing separator") << "-"
                                         << "d:acct"
-                                        << "docs\\" << true << "docs"
+                                        << "docs\\"
+                                        << ""
                                         << "acct";
-    QTest::newRow("fixed place first, Documents not asked") << "d:first"
-                                                            << "d:second"
-                                                            << "docs" << false << "fixed"
-                                                            << "first";
-    QTest::newRow("empty fixed place still wins") << ""
-                                                  << "d:second"
-                                                  << "docs" << false << "fixed"
-                                                  << "";
+    QTest::newRow("fixed place first, then Documents") << "d:first"
+                                                       << "d:second"
+                                                       << "docs"
+                                                       << "first"
+                                                       << "second";
+    QTest::newRow("empty fixed place, Documents still tried") << ""
+                                                              << "d:second"
+                                                              << "docs"
+                                                              << ""
+                                                              << "second";
     QTest::newRow("no data folder in Documents") << "-"
                                                  << "-"
-                                                 << "docs" << true << ""
+                                                 << "docs"
+                                                 << ""
                                                  << "";
     QTest::newRow("Documents unknown") << "-"
                                        << "d:acct"
-                                       << "" << true << ""
+                                       << ""
+                                       << ""
                                        << "";
 }
 
@@ -245,9 +311,8 @@ void TestDiscovery::movedDocuments()
     QFETCH(QString, fixed);
     QFETCH(QString, documents);
     QFETCH(QString, answer);
-    QFETCH(bool, asked);
-    QFETCH(QString, from);
-    QFETCH(QString, names);
+    QFETCH(QString, fromFixed);
+    QFETCH(QString, fromDocuments);
 
     const QString docs = QDir::toNativeSeparators(m_elsewhere->filePath(QStringLiteral("Docs")));
     QVERIFY(QDir().mkpath(docs));
@@ -259,32 +324,328 @@ void TestDiscovery::movedDocuments()
     }
 
     int calls = 0;
-    const selectVersion discovery([&] {
+    selectVersion::Lookups lookups;
+    lookups.documents = [&] {
         ++calls;
         return answer.isEmpty() ? QString() : QString(answer).replace(QStringLiteral("docs"), docs);
-    });
-    const auto [paths, accounts] = discovery.getAllPath();
-    QCOMPARE(calls > 0, asked);
-    QCOMPARE(accounts, list(qPrintable(names)));
-    const QString dataFolder = from == QLatin1String("docs")
-        ? docs + QStringLiteral("\\WeChat Files")
-        : selectVersion::candidates(QStringLiteral("tester")).first();
-    for (int i = 0; i < paths.size(); ++i)
-        QCOMPARE(paths[i], dataFolder + QLatin1Char('\\') + accounts[i]);
+    };
+    const auto found = selectVersion(lookups).getAllPath();
+    QVERIFY(calls > 0);
+    // The stored form follows the answer's: Windows form on Windows, native
+    // here, where only a test gives a native answer.
+    const QString separator
+        = docs.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("\\");
+    QStringList expected;
+    for (const QString &name : list(qPrintable(fromFixed)))
+        expected << selectVersion::candidates(QStringLiteral("tester")).first() + QLatin1Char('\\')
+                + name;
+    for (const QString &name : list(qPrintable(fromDocuments)))
+        expected << docs + separator + QStringLiteral("WeChat Files") + separator + name;
+    compareFound(found, expected);
 }
 
-// Windows knows where Documents is; elsewhere there is no such notion.
+QString TestDiscovery::onDisk(const QString &spec) const
+{
+    if (spec.startsWith(QLatin1String("U/")))
+        return usersFolder(m_prefix) + spec.mid(1);
+    if (spec.startsWith(QLatin1String("~/")))
+        return m_home->path() + spec.mid(1);
+    if (spec.startsWith(QLatin1String("D/")))
+        return m_elsewhere->filePath(QStringLiteral("Docs")) + spec.mid(1);
+    return spec;
+}
+
+QString TestDiscovery::documentsAnswer() const
+{
+    return QDir::toNativeSeparators(m_elsewhere->filePath(QStringLiteral("Docs")));
+}
+
+QString TestDiscovery::stored(const QString &spec) const
+{
+    if (spec.startsWith(QLatin1String("U/")))
+        return QStringLiteral("C:\\Users")
+            + QString(spec.mid(1)).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (spec.startsWith(QLatin1String("~/")))
+        return m_home->path() + spec.mid(1);
+    // Documents as the lookup answers it: in native form on a test's Linux.
+    const QString documents = documentsAnswer();
+    const QChar separator
+        = documents.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    return documents + QString(spec.mid(1)).replace(QLatin1Char('/'), separator);
+}
+
+// Each place discovery looks at, and what it lists there.  The 4.x tree
+// (xwechat_files) lists only folders that hold an account's data; the
+// client's storage-location file names another parent, in whatever
+// encoding a Windows program wrote it; the 3.x registry value another.
+void TestDiscovery::everyPlace_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made; a name after "|" is a plain file in it
+    QTest::addColumn<bool>("movedDocuments"); // the Documents lookup answers D/
+    QTest::addColumn<QByteArray>("ini"); // the 4.x storage-location file; empty: none
+    QTest::addColumn<bool>("nativeIni"); // that file is the native client's, not under Wine
+    QTest::addColumn<QString>("registry"); // FileSavePath; "-" for none
+    QTest::addColumn<QStringList>("expected"); // in the form of stored()
+
+    const QString moved = QStringLiteral("U/tester/Moved/xwechat_files/wxid_m");
+    const QStringList movedTree {moved + QStringLiteral("/db_storage")};
+    const QByteArray movedText("C:\\Users\\tester\\Moved");
+    const QString none = QStringLiteral("-");
+
+    QTest::newRow("4.x in Documents: only account folders")
+        << specs({"U/tester/Documents/xwechat_files/wxid_a/db_storage",
+                  "U/tester/Documents/xwechat_files/someone_ba4b/msg",
+                  "U/tester/Documents/xwechat_files/all_users/config",
+                  "U/tester/Documents/xwechat_files/Backup/msg",
+                  "U/tester/Documents/xwechat_files/WMPF/msg",
+                  "U/tester/Documents/xwechat_files/backup/db_storage",
+                  "U/tester/Documents/xwechat_files/resource_only/resource",
+                  "U/tester/Documents/xwechat_files/wxid_empty",
+                  "U/tester/Documents/xwechat_files/|wxid_file"})
+        << false << QByteArray() << false << none
+        << specs({"U/tester/Documents/xwechat_files/wxid_a",
+                  "U/tester/Documents/xwechat_files/someone_ba4b"});
+    QTest::newRow("4.x in the home folder")
+        << specs({"U/tester/xwechat_files/wxid_h/msg"}) << false << QByteArray() << false << none
+        << specs({"U/tester/xwechat_files/wxid_h"});
+    QTest::newRow("3.x in the home folder")
+        << specs({"U/tester/WeChat Files/acct", "U/tester/WeChat Files/All Users"}) << false
+        << QByteArray() << false << none << specs({"U/tester/WeChat Files/acct"});
+    QTest::newRow("both trees in the moved Documents")
+        << specs({"D/WeChat Files/acct", "D/xwechat_files/wxid_d/db_storage"}) << true
+        << QByteArray() << false << none
+        << specs({"D/WeChat Files/acct", "D/xwechat_files/wxid_d"});
+    QTest::newRow("an account in both trees is listed twice, the old one first")
+        << specs({"U/tester/Documents/WeChat Files/wxid_a/FileStorage",
+                  "U/tester/Documents/xwechat_files/wxid_a/db_storage"})
+        << false << QByteArray() << false << none
+        << specs({"U/tester/Documents/WeChat Files/wxid_a",
+                  "U/tester/Documents/xwechat_files/wxid_a"});
+    QTest::newRow(".ini in UTF-8")
+        << movedTree << false << movedText << false << none << QStringList {moved};
+    QTest::newRow(".ini with a byte-order mark, blanks and a line break")
+        << movedTree << false << QByteArray("\xEF\xBB\xBF" + movedText + " \t\r\n\r\n") << false
+        << none << QStringList {moved};
+    QTest::newRow(".ini in UTF-16 with a byte-order mark")
+        << movedTree << false
+        << utf16le(QString::fromLatin1(movedText) + QLatin1String("\r\n"), true) << false << none
+        << QStringList {moved};
+    QTest::newRow(".ini in UTF-16 without one, a null at the end")
+        << movedTree << false << utf16le(QString::fromLatin1(movedText) + QChar(0), false) << false
+        << none << QStringList {moved};
+    QTest::newRow(".ini with slashes and a final separator")
+        << movedTree << false << QByteArray("C:/Users/tester/Moved/") << false << none
+        << QStringList {moved};
+    QTest::newRow(".ini naming xwechat_files itself")
+        << movedTree << false << movedText + "\\xwechat_files" << false << none
+        << QStringList {moved};
+    QTest::newRow(".ini naming a 3.x tree's parent")
+        << specs({"U/tester/Moved/WeChat Files/acct"}) << false << movedText << false << none
+        << specs({"U/tester/Moved/WeChat Files/acct"});
+    QTest::newRow(".ini MyDocument: lists Documents once")
+        << specs({"D/xwechat_files/wxid_d/msg"}) << true << QByteArray("MyDocument:") << false
+        << none << specs({"D/xwechat_files/wxid_d"});
+    // Odd files are passed over, never an error.
+    QTest::newRow(".ini relative")
+        << movedTree << false << QByteArray("Moved") << false << none << QStringList();
+    QTest::newRow(".ini of two lines")
+        << movedTree << false << movedText + "\r\nD:\\other" << false << none << QStringList();
+    QTest::newRow(".ini not UTF-8") << movedTree << false << QByteArray("C:\\Users\\\xC0\xFF")
+                                    << false << none << QStringList();
+    QTest::newRow(".ini of blanks")
+        << movedTree << false << QByteArray(" \r\n") << false << none << QStringList();
+    QTest::newRow(".ini of odd length in UTF-16")
+        << movedTree << false << utf16le(QString::fromLatin1(movedText), true) + "x" << false
+        << none << QStringList();
+    QTest::newRow("registry FileSavePath")
+        << specs({"U/tester/Old/WeChat Files/acct"}) << false << QByteArray() << false
+        << "C:\\Users\\tester\\Old" << specs({"U/tester/Old/WeChat Files/acct"});
+    QTest::newRow("registry MyDocument: lists Documents once")
+        << specs({"D/WeChat Files/acct"}) << true << QByteArray() << false
+        << "MyDocument:" << specs({"D/WeChat Files/acct"});
+    QTest::newRow("registry value that is no folder")
+        << specs({"U/tester/Old/WeChat Files/acct"}) << false << QByteArray() << false << "Old"
+        << QStringList();
+    QTest::newRow("order: fixed, Documents, home, .ini, registry")
+        << specs({"U/tester/Old/WeChat Files/e", "U/tester/Moved/xwechat_files/d/msg",
+                  "U/tester/xwechat_files/c/msg", "D/WeChat Files/b",
+                  "U/tester/Documents/WeChat Files/a"})
+        << true << movedText << false << "C:\\Users\\tester\\Old"
+        << specs({"U/tester/Documents/WeChat Files/a", "D/WeChat Files/b",
+                  "U/tester/xwechat_files/c", "U/tester/Moved/xwechat_files/d",
+                  "U/tester/Old/WeChat Files/e"});
+#ifndef Q_OS_WIN
+    // The native Linux client, after every place under Wine.
+    QTest::newRow("native client in ~/Documents") << specs(
+        {"~/Documents/xwechat_files/wxid_n/db_storage", "~/Documents/xwechat_files/all_users/x"})
+                                                  << false << QByteArray() << false << none
+                                                  << specs({"~/Documents/xwechat_files/wxid_n"});
+    QTest::newRow("native client in ~")
+        << specs({"~/xwechat_files/wxid_n/msg"}) << false << QByteArray() << false << none
+        << specs({"~/xwechat_files/wxid_n"});
+    QTest::newRow("native client after Wine's")
+        << specs({"~/Documents/xwechat_files/wxid_n/msg",
+                  "U/tester/Documents/xwechat_files/wxid_w/msg"})
+        << false << QByteArray() << false << none
+        << specs({"U/tester/Documents/xwechat_files/wxid_w", "~/Documents/xwechat_files/wxid_n"});
+    QTest::newRow("native client's .ini")
+        << specs({"~/data/xwechat_files/wxid_n/msg"}) << false << QByteArray("~/data\n") << true
+        << none << specs({"~/data/xwechat_files/wxid_n"});
+    QTest::newRow("native client's .ini, MyDocument:")
+        << specs({"~/Documents/xwechat_files/wxid_n/msg"}) << false << QByteArray("MyDocument:")
+        << true << none << specs({"~/Documents/xwechat_files/wxid_n"});
+    QTest::newRow("a Windows .ini naming a native folder is odd")
+        << specs({"~/data/xwechat_files/wxid_n/msg"}) << false << QByteArray("~/data") << false
+        << none << QStringList();
+#endif
+}
+
+void TestDiscovery::everyPlace()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(bool, movedDocuments);
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, nativeIni);
+    QFETCH(QString, registry);
+    QFETCH(QStringList, expected);
+
+    for (const QString &folder : qAsConst(folders)) {
+        const QString path = onDisk(folder.section(QLatin1Char('|'), 0, 0));
+        QVERIFY(QDir().mkpath(path));
+        const QString file = folder.section(QLatin1Char('|'), 1);
+        if (!file.isEmpty())
+            QVERIFY(TestSystem::writeFile((path + QLatin1Char('/') + file).toUtf8(), "x"));
+    }
+    if (!ini.isEmpty()) {
+        const QString config = nativeIni
+            ? onDisk(QStringLiteral("~/.xwechat/config"))
+            : onDisk(QStringLiteral("U/tester/AppData/Roaming/Tencent/xwechat/config"));
+        ini.replace("~/", (m_home->path() + QLatin1Char('/')).toUtf8());
+        QVERIFY(TestSystem::writeFile(
+            (config + QLatin1Char('/') + StorageLocation::fileName()).toUtf8(), ini));
+    }
+
+    selectVersion::Lookups lookups;
+    if (movedDocuments) {
+        QVERIFY(QDir().mkpath(onDisk(QStringLiteral("D/"))));
+        lookups.documents = [this] { return documentsAnswer(); };
+    }
+    if (registry != QLatin1String("-"))
+        lookups.fileSavePath = [registry] { return std::optional<QString>(registry); };
+    lookups.nativeHome = KnownPlaces::nativeHome;
+
+    QStringList paths;
+    for (const QString &account : qAsConst(expected))
+        paths << stored(account);
+    compareFound(selectVersion(lookups).getAllPath(), paths);
+}
+
+// Wine's Documents is often a link to the home's: one folder, listed once,
+// where it is reached first.
+void TestDiscovery::sameFolderThroughALink()
+{
+    if (!TestSystem::hasSymbolicLinks())
+        QSKIP("no symbolic links on this system");
+    QVERIFY(QDir().mkpath(onDisk(QStringLiteral("~/Documents/xwechat_files/wxid_a/msg"))));
+    QVERIFY(QDir().mkpath(onDisk(QStringLiteral("U/tester"))));
+    QVERIFY(TestSystem::makeSymbolicLink(onDisk(QStringLiteral("~/Documents")).toUtf8(),
+                                         onDisk(QStringLiteral("U/tester/Documents")).toUtf8()));
+    selectVersion::Lookups lookups;
+    lookups.nativeHome = [this] { return m_home->path(); };
+    compareFound(selectVersion(lookups).getAllPath(),
+                 {stored(QStringLiteral("U/tester/Documents/xwechat_files/wxid_a"))});
+}
+
+// A folder picked by hand: a data folder of either kind, an account folder
+// itself, or the folder that holds the data folders.
+void TestDiscovery::pickedFolder_data()
+{
+    QTest::addColumn<QStringList>("folders"); // below the picked folder's parent
+    QTest::addColumn<QString>("picked"); // below that parent too
+    QTest::addColumn<bool>("recognised");
+    QTest::addColumn<QStringList>("expected"); // each after the picked path as given
+
+    QTest::newRow("4.x data folder")
+        << specs({"x/all_users/config", "x/wxid_a/db_storage", "x/someone_ba4b/msg", "x/Backup/msg",
+                  "x/WMPF/x", "x/other/resource"})
+        << "x" << true << specs({"\\wxid_a", "\\someone_ba4b"});
+    QTest::newRow("4.x data folder without all_users")
+        << specs({"x/wxid_a/msg"}) << "x" << true << specs({"\\wxid_a"});
+    QTest::newRow("4.x data folder with all_users alone")
+        << specs({"x/all_users"}) << "x" << true << QStringList();
+    QTest::newRow("classic account folder")
+        << specs({"WeChat Files/wxid_c/FileStorage/Image"}) << "WeChat Files/wxid_c" << true
+        << QStringList {QString()};
+    QTest::newRow("classic account folder with the old Image folder")
+        << specs({"acct/Image/Image"}) << "acct" << true << QStringList {QString()};
+    QTest::newRow("classic account folder with two old flat folders")
+        << specs({"acct/Files", "acct/Video"}) << "acct" << true << QStringList {QString()};
+    QTest::newRow("one folder named Files is no account")
+        << specs({"acct/Files"}) << "acct" << false << QStringList();
+    QTest::newRow("4.x account folder")
+        << specs({"xwechat_files/wxid_a/db_storage", "xwechat_files/wxid_a/msg"})
+        << "xwechat_files/wxid_a" << true << QStringList {QString()};
+    QTest::newRow("4.x account folder, given with a final slash")
+        << specs({"wxid_a/msg"}) << "wxid_a/" << true << specs({"<-1"});
+    QTest::newRow("parent of both trees")
+        << specs({"Documents/WeChat Files/All Users", "Documents/WeChat Files/acct",
+                  "Documents/xwechat_files/wxid_a/msg", "Documents/xwechat_files/WMPF"})
+        << "Documents" << true << specs({"\\WeChat Files\\acct", "\\xwechat_files\\wxid_a"});
+    QTest::newRow("parent of the 4.x tree, given with a final slash")
+        << specs({"Documents/xwechat_files/wxid_a/msg"}) << "Documents/" << true
+        << specs({"xwechat_files\\wxid_a"});
+    QTest::newRow("plain folder") << specs({"Documents/notes", "Documents/Videos"}) << "Documents"
+                                  << false << QStringList();
+}
+
+void TestDiscovery::pickedFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, picked);
+    QFETCH(bool, recognised);
+    QFETCH(QStringList, expected);
+
+    const QString root = m_elsewhere->path() + QLatin1Char('/');
+    for (const QString &folder : qAsConst(folders))
+        QVERIFY(QDir().mkpath(root + folder));
+    const QString given = root + picked;
+    const std::optional<PickedAccounts> found = accountsIn(given);
+    QCOMPARE(check_dir(given), recognised ? 0 : 1);
+    QCOMPARE(bool(found), recognised);
+    if (!found)
+        return;
+    QStringList paths;
+    for (const QString &suffix : qAsConst(expected))
+        paths << (suffix == QLatin1String("<-1") ? given.chopped(1) : given + suffix);
+    QCOMPARE(found->names.size(), found->paths.size());
+    for (int i = 0; i < found->paths.size(); ++i)
+        QCOMPARE(StoredPath::components(found->paths[i]).last(), found->names[i]);
+    QStringList sorted = found->paths;
+    sorted.sort();
+    paths.sort();
+    QCOMPARE(sorted, paths);
+}
+
+// Windows knows where the user's folders are; elsewhere there is no such
+// notion, but the native client's home.
 void TestDiscovery::documentsOfThisSystem()
 {
-    const QString documents = documentsFolder();
+    const QStringList folders {KnownPlaces::documents(), KnownPlaces::profile(),
+                               KnownPlaces::roamingAppData()};
 #ifdef Q_OS_WIN
-    // In Windows form, as the stored paths are; it need not exist (Wine's
-    // leads into the home the prefix was made in).
-    QVERIFY2(documents.size() > 3 && documents.at(1) == QLatin1Char(':')
-                 && documents.at(2) == QLatin1Char('\\') && !documents.contains(QLatin1Char('/')),
-             qPrintable(documents));
+    // In Windows form, as the stored paths are; they need not exist (Wine's
+    // lead into the home the prefix was made in).
+    for (const QString &folder : folders) {
+        QVERIFY2(folder.size() > 3 && folder.at(1) == QLatin1Char(':')
+                     && folder.at(2) == QLatin1Char('\\') && !folder.contains(QLatin1Char('/')),
+                 qPrintable(folder));
+    }
+    QVERIFY(KnownPlaces::documents() != KnownPlaces::profile());
+    QVERIFY(KnownPlaces::nativeHome().isEmpty());
 #else
-    QVERIFY(documents.isEmpty());
+    QCOMPARE(folders, (QStringList {QString(), QString(), QString()}));
+    QVERIFY(!KnownPlaces::wechatFileSavePath());
+    QCOMPARE(KnownPlaces::nativeHome(), m_home->path());
 #endif
 }
 

@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include "configfile.h"
+#include "configjson.h"
 #include "configwindow.h"
+#include "storedpath.h"
 #include "testsystem.h"
 
 namespace {
@@ -68,6 +70,11 @@ private Q_SLOTS:
     void pickFolderCancelled();
     void pickFolderWithoutMarkers();
     void pickFolderWithNothingButMarkers();
+    void pickFolderOfEachKind_data();
+    void pickFolderOfEachKind();
+    void bothTreesListedAndSavedApart();
+    void recordsSharingAnId_data();
+    void recordsSharingAnId();
     void unreadableFile_data();
     void unreadableFile();
     void failedSaveKeepsFileAndWindow();
@@ -393,6 +400,177 @@ void TestConfigWindow::pickFolderWithNothingButMarkers()
     clickClose(window.get());
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(saved.count(), 0);
+}
+
+void TestConfigWindow::pickFolderOfEachKind_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made below the picked folder's parent
+    QTest::addColumn<QString>("picked"); // below that parent too
+    QTest::addColumn<QStringList>("accounts"); // the data_dir entries after the picked path
+    QTest::addColumn<bool>("storedTwice"); // config.json has wxid_a in two trees first
+
+    const auto list = [](std::initializer_list<const char *> texts) {
+        QStringList made;
+        for (const char *text : texts)
+            made << QString::fromUtf8(text);
+        return made;
+    };
+    QTest::newRow("xwechat_files")
+        << list({"xwechat_files/all_users/config", "xwechat_files/wxid_a/db_storage",
+                 "xwechat_files/Backup/msg", "xwechat_files/WMPF"})
+        << "xwechat_files" << list({"\\wxid_a"}) << false;
+    QTest::newRow("classic account folder")
+        << list({"WeChat Files/wxid_c/FileStorage/Image"}) << "WeChat Files/wxid_c"
+        << QStringList {QString()} << false;
+    QTest::newRow("4.x account folder")
+        << list({"xwechat_files/wxid_a/msg"}) << "xwechat_files/wxid_a" << QStringList {QString()}
+        << false;
+    QTest::newRow("folder holding both trees")
+        << list({"Documents/WeChat Files/All Users", "Documents/WeChat Files/wxid_a",
+                 "Documents/xwechat_files/wxid_a/db_storage"})
+        << "Documents" << list({"\\WeChat Files\\wxid_a", "\\xwechat_files\\wxid_a"}) << false;
+    // The record of the same folder is the account's own, though a later
+    // one shares its id.
+    QTest::newRow("record of its own folder kept")
+        << list({"xwechat_files/wxid_a/msg"}) << "xwechat_files" << list({"\\wxid_a"}) << true;
+}
+
+void TestConfigWindow::pickFolderOfEachKind()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, picked);
+    QFETCH(QStringList, accounts);
+    QFETCH(bool, storedTwice);
+
+    const QString root = m_root->path() + QStringLiteral("/picked/");
+    for (const QString &folder : qAsConst(folders))
+        QVERIFY(QDir().mkpath(root + folder));
+    const QString given = root + picked;
+    if (storedTwice) {
+        writeAll(configPath(),
+                 ConfigJson::document(
+                     {given + QStringLiteral("\\wxid_a"),
+                      QStringLiteral("C:\\Users\\user1\\Documents\\WeChat Files\\wxid_a")},
+                     {ConfigJson::record("wxid_a", R"("20")", "true", "v"),
+                      ConfigJson::record("wxid_a", R"("30")", "false", "p")}));
+    } else {
+        writeAll(configPath(), twoAccounts);
+    }
+    ConfigWindow::setFolderDialog([&given](QWidget *, const QString &) { return given; });
+    auto window = open();
+    clickPick(window.get());
+
+    QCOMPARE(info(window.get())->text(), loadedText);
+    const Document document = ConfigFile::read(configPath());
+    QStringList dataDir;
+    for (const Document &path : document["data_dir"])
+        dataDir << QString::fromStdString(path.get<std::string>());
+    QStringList expected;
+    for (const QString &account : qAsConst(accounts))
+        expected << given + account;
+    QCOMPARE(dataDir, expected);
+    QCOMPARE(document["users"].size(), std::size_t(accounts.size()));
+    for (int i = 0; i < accounts.size(); ++i) {
+        const Document &record = document["users"][std::size_t(i)];
+        QCOMPARE(QString::fromStdString(record["wechat_id"].get<std::string>()),
+                 StoredPath::components(expected[i]).last());
+        QCOMPARE(record["clean_days"], Document(storedTwice ? "20" : "365"));
+    }
+    QCOMPARE(users(window.get())->count(), accounts.size());
+}
+
+// An account that the old and the new client both keep: found in both
+// trees, shown twice with its tree, and each entry saves its own record.
+void TestConfigWindow::bothTreesListedAndSavedApart()
+{
+    makeAccounts({QStringLiteral("wxid_a")});
+    const QString newTree = QFileInfo(dataFolder()).path() + QStringLiteral("/xwechat_files");
+    QVERIFY(QDir().mkpath(newTree + QStringLiteral("/wxid_a/db_storage")));
+    QVERIFY(QDir().mkpath(newTree + QStringLiteral("/all_users")));
+    auto window = open();
+
+    const Document created = ConfigFile::read(configPath());
+    QCOMPARE(created["data_dir"],
+             Document::parse(R"(["C:\\Users\\user1\\Documents\\WeChat Files\\wxid_a", )"
+                             R"("C:\\Users\\user1\\Documents\\xwechat_files\\wxid_a"])"));
+    QCOMPARE(created["users"][0], ConfigFile::discoveredRecord("wxid_a"));
+    QCOMPARE(created["users"][1], ConfigFile::discoveredRecord("wxid_a"));
+    QComboBox *chooser = users(window.get());
+    QCOMPARE(chooser->count(), 2);
+    QCOMPARE(chooser->itemText(0), QStringLiteral("wxid_a (WeChat Files)"));
+    QCOMPARE(chooser->itemText(1), QStringLiteral("wxid_a (xwechat_files)"));
+
+    chooser->setCurrentIndex(1);
+    days(window.get())->setText(QStringLiteral("30"));
+    box(window.get(), "check_is_clean")->setChecked(true);
+    clickClose(window.get());
+
+    const Document saved = ConfigFile::read(configPath());
+    QCOMPARE(saved["users"][0], ConfigFile::discoveredRecord("wxid_a"));
+    QCOMPARE(saved["users"][1]["clean_days"], Document("30"));
+    QCOMPARE(saved["users"][1]["is_clean"], Document(true));
+}
+
+void TestConfigWindow::recordsSharingAnId_data()
+{
+    QTest::addColumn<QStringList>("folders"); // data_dir of the two records
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("texts"); // what the chooser shows
+
+    QTest::newRow("two trees") << QStringList {QStringLiteral("C:\\d\\WeChat Files\\acct"),
+                                               QStringLiteral("C:/d/xwechat_files/acct")}
+                               << QStringList {QStringLiteral("acct"), QStringLiteral("acct")}
+                               << QStringList {QStringLiteral("acct (WeChat Files)"),
+                                               QStringLiteral("acct (xwechat_files)")};
+    QTest::newRow("two trees of one name")
+        << QStringList {QStringLiteral("C:\\d\\xwechat_files\\acct"),
+                        QStringLiteral("D:\\e\\xwechat_files\\acct")}
+        << QStringList {QStringLiteral("acct"), QStringLiteral("acct")}
+        << QStringList {QStringLiteral("acct (C:\\d\\xwechat_files)"),
+                        QStringLiteral("acct (D:\\e\\xwechat_files)")};
+    QTest::newRow("no folder to tell them apart")
+        << QStringList {QStringLiteral("C:\\d\\WeChat Files\\acct")}
+        << QStringList {QStringLiteral("acct"), QStringLiteral("acct")}
+        << QStringList {QStringLiteral("acct (WeChat Files)"), QStringLiteral("acct")};
+    QTest::newRow("ids apart need nothing more")
+        << QStringList {QStringLiteral("C:\\d\\WeChat Files\\a"),
+                        QStringLiteral("C:\\d\\xwechat_files\\b")}
+        << QStringList {QStringLiteral("a"), QStringLiteral("b")}
+        << QStringList {QStringLiteral("a"), QStringLiteral("b")};
+}
+
+// Records are told apart by their place in the file, not by their id: each
+// chooser entry shows and saves its own.
+void TestConfigWindow::recordsSharingAnId()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, texts);
+    writeAll(
+        configPath(),
+        ConfigJson::document(folders,
+                             {ConfigJson::record(ids[0].toUtf8(), "10", "false", "p"),
+                              ConfigJson::record(ids[1].toUtf8(), R"("20")", "true", "cfpv")}));
+    auto window = open();
+    QComboBox *chooser = users(window.get());
+    QCOMPARE(chooser->count(), 2);
+    QCOMPARE(chooser->itemText(0), texts[0]);
+    QCOMPARE(chooser->itemText(1), texts[1]);
+
+    QCOMPARE(days(window.get())->text(), QStringLiteral("10"));
+    chooser->setCurrentIndex(1);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("20"));
+    QVERIFY(box(window.get(), "check_files")->isChecked());
+    chooser->setCurrentIndex(0);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("10"));
+    QVERIFY(!box(window.get(), "check_files")->isChecked());
+
+    days(window.get())->setText(QStringLiteral("5"));
+    clickClose(window.get());
+    const Document saved = ConfigFile::read(configPath());
+    QCOMPARE(saved["users"][0]["clean_days"], Document("5"));
+    QCOMPARE(saved["users"][1]["clean_days"], Document("20"));
+    QCOMPARE(saved["users"][1]["clean_file"], Document(true));
 }
 
 void TestConfigWindow::unreadableFile_data()

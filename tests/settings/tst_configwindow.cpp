@@ -14,6 +14,7 @@
 #include "configfile.h"
 #include "configjson.h"
 #include "configwindow.h"
+#include "knownplaces.h"
 #include "storedpath.h"
 #include "testsystem.h"
 
@@ -484,15 +485,21 @@ void TestConfigWindow::pickFolderOfEachKind()
 void TestConfigWindow::bothTreesListedAndSavedApart()
 {
     makeAccounts({QStringLiteral("wxid_a")});
-    const QString newTree = QFileInfo(dataFolder()).path() + QStringLiteral("/xwechat_files");
+    // The new tree is looked for in Documents as the system knows it: on
+    // Windows the prefix's own, under Wine on Linux the login's.
+    const QString documents = KnownPlaces::documents().isEmpty()
+        ? QStringLiteral("C:\\Users\\user1\\Documents")
+        : KnownPlaces::documents();
+    const QString newTree = StoredPath::toNative(documents + QStringLiteral("\\xwechat_files"));
+    const TestSystem::NewFolder made(newTree);
     QVERIFY(QDir().mkpath(newTree + QStringLiteral("/wxid_a/db_storage")));
     QVERIFY(QDir().mkpath(newTree + QStringLiteral("/all_users")));
     auto window = open();
 
     const Document created = ConfigFile::read(configPath());
     QCOMPARE(created["data_dir"],
-             Document::parse(R"(["C:\\Users\\user1\\Documents\\WeChat Files\\wxid_a", )"
-                             R"("C:\\Users\\user1\\Documents\\xwechat_files\\wxid_a"])"));
+             (Document {"C:\\Users\\user1\\Documents\\WeChat Files\\wxid_a",
+                        (documents + QStringLiteral("\\xwechat_files\\wxid_a")).toStdString()}));
     QCOMPARE(created["users"][0], ConfigFile::discoveredRecord("wxid_a"));
     QCOMPARE(created["users"][1], ConfigFile::discoveredRecord("wxid_a"));
     QComboBox *chooser = users(window.get());

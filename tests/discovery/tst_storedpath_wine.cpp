@@ -58,6 +58,16 @@ void TestStoredPathWine::toNative_data()
                                               << "1:/x";
     QTest::newRow("colon later is no drive letter") << "set" << none << "ab:\\x"
                                                     << "ab:/x";
+    // The native client's folders are stored natively, where a name may
+    // hold a backslash.
+    QTest::newRow("native path naming something as it stands")
+        << "set" << QStringList {QStringLiteral("xwechat_files/wxid\\a")}
+        << "<prefix>/xwechat_files/wxid\\a"
+        << "<prefix>/xwechat_files/wxid\\a";
+    QTest::newRow("native path naming nothing as it stands")
+        << "set" << QStringList {QStringLiteral("xwechat_files/wxid/a")}
+        << "<prefix>/xwechat_files/wxid\\a"
+        << "<prefix>/xwechat_files/wxid/a";
 }
 
 void TestStoredPathWine::toNative()
@@ -79,6 +89,7 @@ void TestStoredPathWine::toNative()
     for (const QString &folder : qAsConst(folders))
         QVERIFY(QDir(wine.path()).mkpath(folder));
 
+    stored.replace(QLatin1String("<prefix>"), wine.path());
     expected.replace(QLatin1String("<prefix>"), wine.path());
     expected.replace(QLatin1String("<home>"), home.path());
     QCOMPARE(StoredPath::toNative(stored), expected);

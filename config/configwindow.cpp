@@ -3,6 +3,7 @@
 
 #include "configwindow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QCheckBox>
@@ -79,11 +80,16 @@ QStringList chooserTexts(const Document &document)
     QStringList dataFolders;
     for (std::size_t i = 0; i < records.size(); ++i) {
         ids << QString::fromStdString(ConfigFile::wechatId(records[i]));
-        QStringList parts = StoredPath::components(folderAt(document, i));
-        if (!parts.isEmpty())
-            parts.removeLast();
+        // The data folder as stored, in the stored path's own form.
+        QString folder = folderAt(document, i);
+        while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+            folder.chop(1);
+        folder.truncate(std::max(
+            0,
+            std::max(folder.lastIndexOf(QLatin1Char('/')), folder.lastIndexOf(QLatin1Char('\\')))));
+        const QStringList parts = StoredPath::components(folder);
         trees << (parts.isEmpty() ? QString() : parts.last());
-        dataFolders << parts.join(QLatin1Char('\\'));
+        dataFolders << folder;
     }
     QStringList texts;
     for (int i = 0; i < ids.size(); ++i) {

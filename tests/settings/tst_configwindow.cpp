@@ -535,6 +535,12 @@ void TestConfigWindow::recordsSharingAnId_data()
         << QStringList {QStringLiteral("acct"), QStringLiteral("acct")}
         << QStringList {QStringLiteral("acct (C:\\d\\xwechat_files)"),
                         QStringLiteral("acct (D:\\e\\xwechat_files)")};
+    QTest::newRow("the native client's tree and Wine's")
+        << QStringList {QStringLiteral("C:\\Users\\u\\Documents\\xwechat_files\\acct"),
+                        QStringLiteral("/home/u/Documents/xwechat_files/acct")}
+        << QStringList {QStringLiteral("acct"), QStringLiteral("acct")}
+        << QStringList {QStringLiteral("acct (C:\\Users\\u\\Documents\\xwechat_files)"),
+                        QStringLiteral("acct (/home/u/Documents/xwechat_files)")};
     QTest::newRow("no folder to tell them apart")
         << QStringList {QStringLiteral("C:\\d\\WeChat Files\\acct")}
         << QStringList {QStringLiteral("acct"), QStringLiteral("acct")}

@@ -24,8 +24,10 @@ QString roamingAppData();
 // value is missing (as it often is), is no string, or there is no registry.
 std::optional<QString> wechatFileSavePath();
 
-// The home folder in native form where the client has a native edition
-// (Linux); empty where it has none (Windows).
+// The home folder and the Documents folder (XDG's, which may be localised:
+// ~/文档) in native form where the client has a native edition (Linux);
+// empty where it has none (Windows).
 QString nativeHome();
+QString nativeDocuments();
 
 } // namespace KnownPlaces

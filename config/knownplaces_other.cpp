@@ -3,6 +3,7 @@
 #include "knownplaces.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 QString KnownPlaces::documents()
 {
@@ -27,4 +28,9 @@ std::optional<QString> KnownPlaces::wechatFileSavePath()
 QString KnownPlaces::nativeHome()
 {
     return QDir::homePath();
+}
+
+QString KnownPlaces::nativeDocuments()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }

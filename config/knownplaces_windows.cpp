@@ -60,3 +60,8 @@ QString KnownPlaces::nativeHome()
 {
     return QString();
 }
+
+QString KnownPlaces::nativeDocuments()
+{
+    return QString();
+}

@@ -53,7 +53,7 @@ bool isFolder(const QString &nativeFolder, const QString &name)
 // letter cases apart, so neither do we.
 bool isNewTreeNonAccount(const QString &name)
 {
-    for (const char *other : {"all_users", "Backup", "WMPF"}) {
+    for (const char *other : {"all_users", "Backup", "WMPF", "All Users", "Applet"}) {
         if (name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -138,8 +138,8 @@ bool isMarker(const QString &name)
 
 selectVersion::Lookups selectVersion::Lookups::ofThisSystem()
 {
-    return {KnownPlaces::documents, KnownPlaces::profile, KnownPlaces::roamingAppData,
-            KnownPlaces::wechatFileSavePath, KnownPlaces::nativeHome};
+    return {KnownPlaces::documents,          KnownPlaces::profile,    KnownPlaces::roamingAppData,
+            KnownPlaces::wechatFileSavePath, KnownPlaces::nativeHome, KnownPlaces::nativeDocuments};
 }
 
 QString selectVersion::loginName()
@@ -195,16 +195,30 @@ QStringList selectVersion::places() const
         if (const auto folder = StorageLocation::folderNamed(*value, documents, false))
             parents << *folder;
     }
+    // The 3.x client notes it in the registry, and in a file too, which is
+    // what there is to read under Wine.
     if (const auto value = m_lookups.fileSavePath ? m_lookups.fileSavePath() : std::nullopt) {
         if (const auto folder = StorageLocation::folderNamed(value->trimmed(), documents, false))
+            parents << *folder;
+    }
+    const QString classicSetting
+        = appData + QStringLiteral("\\Tencent\\WeChat\\All Users\\config\\3ebffe94.ini");
+    if (const auto value = StorageLocation::readFile(StoredPath::toNative(classicSetting))) {
+        if (const auto folder = StorageLocation::folderNamed(*value, documents, false))
             parents << *folder;
     }
 
     const QString nativeHome = ask(m_lookups.nativeHome);
     QStringList nativeParents;
     if (isNative(nativeHome)) {
-        const QString nativeDocuments = join(nativeHome, QStringLiteral("Documents"));
-        nativeParents << nativeDocuments << nativeHome;
+        // The client uses XDG's Documents, often ~/文档 on a Chinese desktop.
+        const QString xdgDocuments = ask(m_lookups.nativeDocuments);
+        const QString nativeDocuments
+            = isNative(xdgDocuments) ? xdgDocuments : join(nativeHome, QStringLiteral("Documents"));
+        nativeParents << join(nativeHome, QStringLiteral("Documents"));
+        if (isNative(xdgDocuments))
+            nativeParents << xdgDocuments;
+        nativeParents << nativeHome;
         const QString nativeSetting
             = join(nativeHome, QStringLiteral(".xwechat/config/")) + StorageLocation::fileName();
         if (const auto value = StorageLocation::readFile(nativeSetting)) {

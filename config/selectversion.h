@@ -25,8 +25,9 @@ public:
         std::function<QString()> roamingAppData;
         // The 3.x client's FileSavePath registry value.
         std::function<std::optional<QString>()> fileSavePath;
-        // The home folder of the native client (native form).
+        // The home and Documents folders of the native client (native form).
         std::function<QString()> nativeHome;
+        std::function<QString()> nativeDocuments;
 
         // The answers of this system (KnownPlaces).
         static Lookups ofThisSystem();

@@ -68,6 +68,12 @@ std::optional<QString> StorageLocation::decode(const QByteArray &bytes)
         ++begin;
     while (end > begin && isBlankOrNull(text->at(end - 1)))
         --end;
+    // Some write the path in double quotes.
+    if (end - begin >= 2 && text->at(begin) == QLatin1Char('"')
+        && text->at(end - 1) == QLatin1Char('"')) {
+        ++begin;
+        --end;
+    }
     const QString value = text->mid(begin, end - begin);
     for (const QChar c : value) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)

@@ -10,7 +10,8 @@
 // %APPDATA%\Tencent\xwechat\config, natively ~/.xwechat/config): a single
 // line naming the folder that holds xwechat_files, or "MyDocument:" for the
 // Documents folder.  The 3.x client keeps the same kind of value in the
-// registry (KnownPlaces::wechatFileSavePath).
+// registry (KnownPlaces::wechatFileSavePath) and in
+// %APPDATA%\Tencent\WeChat\All Users\config\3ebffe94.ini.
 namespace StorageLocation {
 
 // The name of the 4.x client's file: the MD5, in lower-case hexadecimal, of
@@ -19,7 +20,8 @@ QString fileName();
 
 // The text of a small file written by a Windows program: UTF-8 with or
 // without a byte-order mark, or UTF-16LE with or without one, with blanks,
-// line breaks and null characters around it dropped.  Nothing for what is
+// line breaks and null characters around it dropped, and double quotes
+// around it.  Nothing for what is
 // none of these, is longer than a setting can be, or holds a line break or
 // another control character inside.
 std::optional<QString> decode(const QByteArray &bytes);

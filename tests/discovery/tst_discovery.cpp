@@ -144,6 +144,9 @@ private Q_SLOTS:
     void everyPlace_data();
     void everyPlace();
     void sameFolderThroughALink();
+    void classicSettingFile_data();
+    void classicSettingFile();
+    void nativeLocalisedDocuments();
     void pickedFolder_data();
     void pickedFolder();
     void documentsOfThisSystem();
@@ -176,6 +179,8 @@ void TestDiscovery::init()
     m_elsewhere = std::make_unique<QTemporaryDir>();
     m_prefix = m_home->filePath(QStringLiteral("prefix"));
     qputenv("HOME", m_home->path().toUtf8());
+    // Where XDG's Documents folder is written down.
+    qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral(".config")).toUtf8());
     qputenv("WINEPREFIX", m_prefix.toUtf8());
     for (const char *variable : loginVariables)
         qunsetenv(variable);
@@ -554,6 +559,54 @@ void TestDiscovery::sameFolderThroughALink()
     lookups.nativeHome = [this] { return m_home->path(); };
     compareFound(selectVersion(lookups).getAllPath(),
                  {stored(QStringLiteral("U/tester/Documents/xwechat_files/wxid_a"))});
+}
+
+// The 3.x client's setting kept in a file too: what there is to read under
+// Wine, after the registry.
+void TestDiscovery::classicSettingFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("quoted, in UTF-16")
+        << utf16le(QStringLiteral("\"C:\\Users\\tester\\Old\"\r\n"), true) << true;
+    QTest::newRow("plain UTF-8") << QByteArray("C:\\Users\\tester\\Old") << true;
+    QTest::newRow("relative") << QByteArray("Old") << false;
+}
+
+void TestDiscovery::classicSettingFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, found);
+    QVERIFY(QDir().mkpath(onDisk(QStringLiteral("U/tester/Old/WeChat Files/acct"))));
+    QVERIFY(QDir().mkpath(onDisk(QStringLiteral("U/tester/Reg/WeChat Files/first"))));
+    QVERIFY(TestSystem::writeFile(
+        onDisk(
+            QStringLiteral("U/tester/AppData/Roaming/Tencent/WeChat/All Users/config/3ebffe94.ini"))
+            .toUtf8(),
+        content));
+    selectVersion::Lookups lookups;
+    lookups.fileSavePath
+        = [] { return std::optional<QString>(QStringLiteral("C:\\Users\\tester\\Reg")); };
+    QStringList expected {stored(QStringLiteral("U/tester/Reg/WeChat Files/first"))};
+    if (found)
+        expected << stored(QStringLiteral("U/tester/Old/WeChat Files/acct"));
+    compareFound(selectVersion(lookups).getAllPath(), expected);
+}
+
+// The native client keeps its data in XDG's Documents folder, which a
+// Chinese desktop calls ~/文档; ~/Documents is tried first all the same.
+void TestDiscovery::nativeLocalisedDocuments()
+{
+    if (KnownPlaces::nativeHome().isEmpty())
+        QSKIP("the client has no native edition on this system");
+    QVERIFY(
+        TestSystem::writeFile(m_home->filePath(QStringLiteral(".config/user-dirs.dirs")).toUtf8(),
+                              u8"XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n"));
+    QVERIFY(QDir().mkpath(onDisk(QString::fromUtf8(u8"~/文档/xwechat_files/wxid_z/msg"))));
+    QVERIFY(QDir().mkpath(onDisk(QStringLiteral("~/Documents/xwechat_files/wxid_d/msg"))));
+    compareFound(selectVersion().getAllPath(),
+                 {stored(QStringLiteral("~/Documents/xwechat_files/wxid_d")),
+                  stored(QString::fromUtf8(u8"~/文档/xwechat_files/wxid_z"))});
 }
 
 // A folder picked by hand: a data folder of either kind, an account folder

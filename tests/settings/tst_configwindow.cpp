@@ -129,6 +129,8 @@ void TestConfigWindow::init()
     TestSystem::setTrashHome(root + QStringLiteral("/home"),
                              root + QStringLiteral("/home/.local/share"));
     qputenv("WINEPREFIX", (root + QStringLiteral("/wine")).toUtf8());
+    // Discovery asks XDG where the native client's Documents is.
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/home/.config")).toUtf8());
     qputenv("LOGNAME", "user1");
     for (const char *name : {"USER", "LNAME", "USERNAME"})
         qunsetenv(name);

@@ -87,6 +87,8 @@ void TestSettingsPress::init()
     TestSystem::setTrashHome(root + QStringLiteral("/home"),
                              root + QStringLiteral("/home/.local/share"));
     qputenv("WINEPREFIX", (root + QStringLiteral("/wine")).toUtf8());
+    // Discovery asks XDG where the native client's Documents is.
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/home/.config")).toUtf8());
     qputenv("LOGNAME", "user1");
     const QString user
         = TestSystem::usersFolder(root + QStringLiteral("/wine")) + QStringLiteral("/user1");

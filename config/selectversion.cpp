@@ -96,19 +96,23 @@ std::vector<Entry> entriesOf(const QString &nativeFolder)
     return entries;
 }
 
-// The accounts of the data folder at `stored`, by the rule of its tree:
-// in a 4.x tree only the folders that hold an account's data, in a classic
-// one every folder but the markers.  Each path is `prefix` and the name.
+// Whether the folder `name` in the data folder at `nativeFolder` is an
+// account, by the rule of its tree: in a 4.x tree only a folder that holds
+// an account's data, in a classic one every folder but the markers.
+bool isAccountIn(const QString &nativeFolder, const QString &name, bool newKind)
+{
+    if (!newKind)
+        return !isMarker(name);
+    return !isNewTreeNonAccount(name) && isNewAccount(nativeFolder + QLatin1Char('/') + name);
+}
+
+// The accounts of the data folder at `stored`; each path is `prefix` and
+// the name.
 void addAccounts(const QString &stored, const QString &prefix, bool newKind, PickedAccounts &found)
 {
     const QString folder = StoredPath::toNative(stored);
     for (const Entry &entry : entriesOf(folder)) {
-        if (!entry.folder)
-            continue;
-        const bool account = newKind ? !isNewTreeNonAccount(entry.name)
-                && isNewAccount(folder + QLatin1Char('/') + entry.name)
-                                     : !isMarker(entry.name);
-        if (!account)
+        if (!entry.folder || !isAccountIn(folder, entry.name, newKind))
             continue;
         found.paths << prefix + entry.name;
         found.names << entry.name;
@@ -188,25 +192,32 @@ QStringList selectVersion::places() const
     const QString appData
         = orDefault(ask(m_lookups.roamingAppData), home + QStringLiteral("\\AppData\\Roaming"));
 
+    // The folder a storage-location setting names, when it names one.
+    const auto named = [](QStringList &into, const std::optional<QString> &value,
+                          const QString &documentsFolder, bool native) {
+        if (!value)
+            return;
+        if (const auto folder = StorageLocation::folderNamed(*value, documentsFolder, native))
+            into << *folder;
+    };
+
     QStringList parents {documents, profile};
-    const QString settingFile
-        = appData + QStringLiteral("\\Tencent\\xwechat\\config\\") + StorageLocation::fileName();
-    if (const auto value = StorageLocation::readFile(StoredPath::toNative(settingFile))) {
-        if (const auto folder = StorageLocation::folderNamed(*value, documents, false))
-            parents << *folder;
-    }
+    named(parents,
+          StorageLocation::readFile(
+              StoredPath::toNative(appData + QStringLiteral("\\Tencent\\xwechat\\config\\")
+                                   + StorageLocation::fileName())),
+          documents, false);
     // The 3.x client notes it in the registry, and in a file too, which is
     // what there is to read under Wine.
-    if (const auto value = m_lookups.fileSavePath ? m_lookups.fileSavePath() : std::nullopt) {
-        if (const auto folder = StorageLocation::folderNamed(value->trimmed(), documents, false))
-            parents << *folder;
+    if (m_lookups.fileSavePath) {
+        const std::optional<QString> value = m_lookups.fileSavePath();
+        named(parents, value ? std::optional<QString>(value->trimmed()) : std::nullopt, documents,
+              false);
     }
-    const QString classicSetting
-        = appData + QStringLiteral("\\Tencent\\WeChat\\All Users\\config\\3ebffe94.ini");
-    if (const auto value = StorageLocation::readFile(StoredPath::toNative(classicSetting))) {
-        if (const auto folder = StorageLocation::folderNamed(*value, documents, false))
-            parents << *folder;
-    }
+    named(parents,
+          StorageLocation::readFile(StoredPath::toNative(
+              appData + QStringLiteral("\\Tencent\\WeChat\\All Users\\config\\3ebffe94.ini"))),
+          documents, false);
 
     const QString nativeHome = ask(m_lookups.nativeHome);
     QStringList nativeParents;
@@ -219,12 +230,10 @@ QStringList selectVersion::places() const
         if (isNative(xdgDocuments))
             nativeParents << xdgDocuments;
         nativeParents << nativeHome;
-        const QString nativeSetting
-            = join(nativeHome, QStringLiteral(".xwechat/config/")) + StorageLocation::fileName();
-        if (const auto value = StorageLocation::readFile(nativeSetting)) {
-            if (const auto folder = StorageLocation::folderNamed(*value, nativeDocuments, true))
-                nativeParents << *folder;
-        }
+        named(nativeParents,
+              StorageLocation::readFile(join(nativeHome, QStringLiteral(".xwechat/config/"))
+                                        + StorageLocation::fileName()),
+              nativeDocuments, true);
     }
 
     // A setting may name the data folder itself rather than its parent.
@@ -256,7 +265,7 @@ std::pair<QStringList, QStringList> selectVersion::getAllPath() const
             continue;
         seen << key;
         // A place that exists is a data folder, even when it holds no account.
-        const QString prefix = join(place, QString());
+        const QString prefix = join(place, QString()); // the place and its separator
         addAccounts(place, prefix, isNewTreeName(place), found);
     }
     return {found.paths, found.names};
@@ -290,8 +299,7 @@ std::optional<PickedAccounts> accountsIn(const QString &file_path)
     for (const Entry &entry : entries) {
         if (entry.name.compare(QLatin1String("all_users"), Qt::CaseInsensitive) == 0)
             newTreeFolder = true;
-        if (!entry.folder || isNewTreeNonAccount(entry.name)
-            || !isNewAccount(folder + QLatin1Char('/') + entry.name))
+        if (!entry.folder || !isAccountIn(folder, entry.name, true))
             continue;
         newTreeFolder = true;
         picked.paths << prefix + entry.name;

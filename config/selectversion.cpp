@@ -2,16 +2,16 @@
 
 #include <QFileInfo>
 
+#include "datafolder.h"
 #include "error.h"
 #include "folderlisting.h"
 #include "knownplaces.h"
 #include "storagelocation.h"
 #include "storedpath.h"
 
-namespace {
+using namespace DataFolder;
 
-const QString classicTree = QStringLiteral("WeChat Files");
-const QString newTree = QStringLiteral("xwechat_files");
+namespace {
 
 // Whether a path is in native POSIX form rather than Windows form.
 bool isNative(const QString &path)
@@ -27,12 +27,6 @@ QString join(QString folder, const QString &name)
     return folder + separator + name;
 }
 
-QString lastComponent(const QString &path)
-{
-    const QStringList parts = StoredPath::components(path);
-    return parts.isEmpty() ? QString() : parts.last();
-}
-
 // A lookup's answer, empty when there is no lookup.
 QString ask(const std::function<QString()> &lookup)
 {
@@ -42,86 +36,6 @@ QString ask(const std::function<QString()> &lookup)
 std::string native(const QString &stored)
 {
     return nativePath(StoredPath::toNative(stored));
-}
-
-bool isFolder(const QString &nativeFolder, const QString &name)
-{
-    return QFileInfo(nativeFolder + QLatin1Char('/') + name).isDir();
-}
-
-// The 4.x client's folders beside its accounts.  Windows does not tell
-// letter cases apart, so neither do we.
-bool isNewTreeNonAccount(const QString &name)
-{
-    for (const char *other : {"all_users", "Backup", "WMPF", "All Users", "Applet"}) {
-        if (name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// A 4.x account folder holds its message databases or its message files.
-bool isNewAccount(const QString &nativeFolder)
-{
-    return isFolder(nativeFolder, QStringLiteral("db_storage"))
-        || isFolder(nativeFolder, QStringLiteral("msg"));
-}
-
-// A classic account folder holds FileStorage, or the older clients' flat
-// folders: Image\Image alone, or two of the others, since a single folder
-// named Files or Video is found in many a folder that is no account.
-bool isClassicAccount(const QString &nativeFolder)
-{
-    if (isFolder(nativeFolder, QStringLiteral("FileStorage"))
-        || isFolder(nativeFolder, QStringLiteral("Image/Image")))
-        return true;
-    int flat = 0;
-    for (const char *name : {"Attachment", "Files", "Video"})
-        flat += isFolder(nativeFolder, QLatin1String(name)) ? 1 : 0;
-    return flat >= 2;
-}
-
-struct Entry
-{
-    QString name;
-    bool folder = false;
-};
-
-std::vector<Entry> entriesOf(const QString &nativeFolder)
-{
-    std::vector<Entry> entries;
-    listFolder(nativePath(nativeFolder), ListingDetail::Kind, [&](const FolderEntry &entry) {
-        entries.push_back({displayPath(entry.name), entry.kind == FolderEntry::Kind::Folder});
-    });
-    return entries;
-}
-
-// Whether the folder `name` in the data folder at `nativeFolder` is an
-// account, by the rule of its tree: in a 4.x tree only a folder that holds
-// an account's data, in a classic one every folder but the markers.
-bool isAccountIn(const QString &nativeFolder, const QString &name, bool newKind)
-{
-    if (!newKind)
-        return !isMarker(name);
-    return !isNewTreeNonAccount(name) && isNewAccount(nativeFolder + QLatin1Char('/') + name);
-}
-
-// The accounts of the data folder at `stored`; each path is `prefix` and
-// the name.
-void addAccounts(const QString &stored, const QString &prefix, bool newKind, PickedAccounts &found)
-{
-    const QString folder = StoredPath::toNative(stored);
-    for (const Entry &entry : entriesOf(folder)) {
-        if (!entry.folder || !isAccountIn(folder, entry.name, newKind))
-            continue;
-        found.paths << prefix + entry.name;
-        found.names << entry.name;
-    }
-}
-
-bool isNewTreeName(const QString &path)
-{
-    return lastComponent(path).compare(newTree, Qt::CaseInsensitive) == 0;
 }
 
 // What identifies a folder however it was reached: its path with links
@@ -269,71 +183,4 @@ std::pair<QStringList, QStringList> selectVersion::getAllPath() const
         addAccounts(place, prefix, isNewTreeName(place), found);
     }
     return {found.paths, found.names};
-}
-
-std::optional<PickedAccounts> accountsIn(const QString &file_path)
-{
-    const QString folder = StoredPath::toNative(file_path);
-    const std::vector<Entry> entries = entriesOf(folder);
-    const bool endsInSeparator
-        = file_path.endsWith(QLatin1Char('/')) || file_path.endsWith(QLatin1Char('\\'));
-    const QString prefix = endsInSeparator ? file_path : file_path + QLatin1Char('\\');
-
-    PickedAccounts picked;
-    // A classic data folder: every entry but the markers counts, files too.
-    bool marked = false;
-    for (const Entry &entry : entries) {
-        if (isMarker(entry.name)) {
-            marked = true;
-            continue;
-        }
-        picked.paths << prefix + entry.name;
-        picked.names << entry.name;
-    }
-    if (marked)
-        return picked;
-
-    // A 4.x data folder.
-    picked = {};
-    bool newTreeFolder = false;
-    for (const Entry &entry : entries) {
-        if (entry.name.compare(QLatin1String("all_users"), Qt::CaseInsensitive) == 0)
-            newTreeFolder = true;
-        if (!entry.folder || !isAccountIn(folder, entry.name, true))
-            continue;
-        newTreeFolder = true;
-        picked.paths << prefix + entry.name;
-        picked.names << entry.name;
-    }
-    if (newTreeFolder)
-        return picked;
-
-    // An account folder itself, of either kind.
-    if (isNewAccount(folder) || isClassicAccount(folder)) {
-        QString path = file_path;
-        while (path.size() > 1
-               && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
-            path.chop(1);
-        const QString name = lastComponent(path);
-        if (name.isEmpty())
-            return std::nullopt;
-        return PickedAccounts {{path}, {name}};
-    }
-
-    // The folder that holds the data folders.
-    bool parent = false;
-    for (const QString &tree : {classicTree, newTree}) {
-        if (!isFolder(folder, tree))
-            continue;
-        parent = true;
-        addAccounts(prefix + tree, prefix + tree + QLatin1Char('\\'), tree == newTree, picked);
-    }
-    if (parent)
-        return picked;
-    return std::nullopt;
-}
-
-int check_dir(const QString &file_path)
-{
-    return accountsIn(file_path) ? 0 : 1;
 }

@@ -109,7 +109,7 @@ void compareFound(const std::pair<QStringList, QStringList> &found, QStringList 
 }
 
 // A list of the texts of a table row.
-QStringList specs(std::initializer_list<const char *> texts)
+QStringList rowList(std::initializer_list<const char *> texts)
 {
     QStringList list;
     for (const char *text : texts)
@@ -163,8 +163,8 @@ private:
     // A path of a table row on disk, and as discovery stores it: "U/" is
     // C:\Users, "~/" the home folder (native), "D/" a folder that stands for
     // the user's moved Documents.
-    QString onDisk(const QString &spec) const;
-    QString stored(const QString &spec) const;
+    QString onDisk(const QString &place) const;
+    QString stored(const QString &place) const;
     QString documentsAnswer() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -349,15 +349,15 @@ void TestDiscovery::movedDocuments()
     compareFound(found, expected);
 }
 
-QString TestDiscovery::onDisk(const QString &spec) const
+QString TestDiscovery::onDisk(const QString &place) const
 {
-    if (spec.startsWith(QLatin1String("U/")))
-        return usersFolder(m_prefix) + spec.mid(1);
-    if (spec.startsWith(QLatin1String("~/")))
-        return m_home->path() + spec.mid(1);
-    if (spec.startsWith(QLatin1String("D/")))
-        return m_elsewhere->filePath(QStringLiteral("Docs")) + spec.mid(1);
-    return spec;
+    if (place.startsWith(QLatin1String("U/")))
+        return usersFolder(m_prefix) + place.mid(1);
+    if (place.startsWith(QLatin1String("~/")))
+        return m_home->path() + place.mid(1);
+    if (place.startsWith(QLatin1String("D/")))
+        return m_elsewhere->filePath(QStringLiteral("Docs")) + place.mid(1);
+    return place;
 }
 
 QString TestDiscovery::documentsAnswer() const
@@ -365,18 +365,18 @@ QString TestDiscovery::documentsAnswer() const
     return QDir::toNativeSeparators(m_elsewhere->filePath(QStringLiteral("Docs")));
 }
 
-QString TestDiscovery::stored(const QString &spec) const
+QString TestDiscovery::stored(const QString &place) const
 {
-    if (spec.startsWith(QLatin1String("U/")))
+    if (place.startsWith(QLatin1String("U/")))
         return QStringLiteral("C:\\Users")
-            + QString(spec.mid(1)).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    if (spec.startsWith(QLatin1String("~/")))
-        return m_home->path() + spec.mid(1);
+            + QString(place.mid(1)).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (place.startsWith(QLatin1String("~/")))
+        return m_home->path() + place.mid(1);
     // Documents as the lookup answers it: in native form on a test's Linux.
     const QString documents = documentsAnswer();
     const QChar separator
         = documents.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
-    return documents + QString(spec.mid(1)).replace(QLatin1Char('/'), separator);
+    return documents + QString(place.mid(1)).replace(QLatin1Char('/'), separator);
 }
 
 // Each place discovery looks at, and what it lists there.  The 4.x tree
@@ -398,34 +398,34 @@ void TestDiscovery::everyPlace_data()
     const QString none = QStringLiteral("-");
 
     QTest::newRow("4.x in Documents: only account folders")
-        << specs({"U/tester/Documents/xwechat_files/wxid_a/db_storage",
-                  "U/tester/Documents/xwechat_files/someone_ba4b/msg",
-                  "U/tester/Documents/xwechat_files/all_users/config",
-                  "U/tester/Documents/xwechat_files/Backup/msg",
-                  "U/tester/Documents/xwechat_files/WMPF/msg",
-                  "U/tester/Documents/xwechat_files/backup/db_storage",
-                  "U/tester/Documents/xwechat_files/resource_only/resource",
-                  "U/tester/Documents/xwechat_files/wxid_empty",
-                  "U/tester/Documents/xwechat_files/|wxid_file"})
+        << rowList({"U/tester/Documents/xwechat_files/wxid_a/db_storage",
+                    "U/tester/Documents/xwechat_files/someone_ba4b/msg",
+                    "U/tester/Documents/xwechat_files/all_users/config",
+                    "U/tester/Documents/xwechat_files/Backup/msg",
+                    "U/tester/Documents/xwechat_files/WMPF/msg",
+                    "U/tester/Documents/xwechat_files/backup/db_storage",
+                    "U/tester/Documents/xwechat_files/resource_only/resource",
+                    "U/tester/Documents/xwechat_files/wxid_empty",
+                    "U/tester/Documents/xwechat_files/|wxid_file"})
         << false << QByteArray() << false << none
-        << specs({"U/tester/Documents/xwechat_files/wxid_a",
-                  "U/tester/Documents/xwechat_files/someone_ba4b"});
+        << rowList({"U/tester/Documents/xwechat_files/wxid_a",
+                    "U/tester/Documents/xwechat_files/someone_ba4b"});
     QTest::newRow("4.x in the home folder")
-        << specs({"U/tester/xwechat_files/wxid_h/msg"}) << false << QByteArray() << false << none
-        << specs({"U/tester/xwechat_files/wxid_h"});
+        << rowList({"U/tester/xwechat_files/wxid_h/msg"}) << false << QByteArray() << false << none
+        << rowList({"U/tester/xwechat_files/wxid_h"});
     QTest::newRow("3.x in the home folder")
-        << specs({"U/tester/WeChat Files/acct", "U/tester/WeChat Files/All Users"}) << false
-        << QByteArray() << false << none << specs({"U/tester/WeChat Files/acct"});
+        << rowList({"U/tester/WeChat Files/acct", "U/tester/WeChat Files/All Users"}) << false
+        << QByteArray() << false << none << rowList({"U/tester/WeChat Files/acct"});
     QTest::newRow("both trees in the moved Documents")
-        << specs({"D/WeChat Files/acct", "D/xwechat_files/wxid_d/db_storage"}) << true
+        << rowList({"D/WeChat Files/acct", "D/xwechat_files/wxid_d/db_storage"}) << true
         << QByteArray() << false << none
-        << specs({"D/WeChat Files/acct", "D/xwechat_files/wxid_d"});
+        << rowList({"D/WeChat Files/acct", "D/xwechat_files/wxid_d"});
     QTest::newRow("an account in both trees is listed twice, the old one first")
-        << specs({"U/tester/Documents/WeChat Files/wxid_a/FileStorage",
-                  "U/tester/Documents/xwechat_files/wxid_a/db_storage"})
+        << rowList({"U/tester/Documents/WeChat Files/wxid_a/FileStorage",
+                    "U/tester/Documents/xwechat_files/wxid_a/db_storage"})
         << false << QByteArray() << false << none
-        << specs({"U/tester/Documents/WeChat Files/wxid_a",
-                  "U/tester/Documents/xwechat_files/wxid_a"});
+        << rowList({"U/tester/Documents/WeChat Files/wxid_a",
+                    "U/tester/Documents/xwechat_files/wxid_a"});
     QTest::newRow(".ini in UTF-8")
         << movedTree << false << movedText << false << none << QStringList {moved};
     QTest::newRow(".ini with a byte-order mark, blanks and a line break")
@@ -445,11 +445,11 @@ void TestDiscovery::everyPlace_data()
         << movedTree << false << movedText + "\\xwechat_files" << false << none
         << QStringList {moved};
     QTest::newRow(".ini naming a 3.x tree's parent")
-        << specs({"U/tester/Moved/WeChat Files/acct"}) << false << movedText << false << none
-        << specs({"U/tester/Moved/WeChat Files/acct"});
+        << rowList({"U/tester/Moved/WeChat Files/acct"}) << false << movedText << false << none
+        << rowList({"U/tester/Moved/WeChat Files/acct"});
     QTest::newRow(".ini MyDocument: lists Documents once")
-        << specs({"D/xwechat_files/wxid_d/msg"}) << true << QByteArray("MyDocument:") << false
-        << none << specs({"D/xwechat_files/wxid_d"});
+        << rowList({"D/xwechat_files/wxid_d/msg"}) << true << QByteArray("MyDocument:") << false
+        << none << rowList({"D/xwechat_files/wxid_d"});
     // Odd files are passed over, never an error.
     QTest::newRow(".ini relative")
         << movedTree << false << QByteArray("Moved") << false << none << QStringList();
@@ -463,44 +463,44 @@ void TestDiscovery::everyPlace_data()
         << movedTree << false << utf16le(QString::fromLatin1(movedText), true) + "x" << false
         << none << QStringList();
     QTest::newRow("registry FileSavePath")
-        << specs({"U/tester/Old/WeChat Files/acct"}) << false << QByteArray() << false
-        << "C:\\Users\\tester\\Old" << specs({"U/tester/Old/WeChat Files/acct"});
+        << rowList({"U/tester/Old/WeChat Files/acct"}) << false << QByteArray() << false
+        << "C:\\Users\\tester\\Old" << rowList({"U/tester/Old/WeChat Files/acct"});
     QTest::newRow("registry MyDocument: lists Documents once")
-        << specs({"D/WeChat Files/acct"}) << true << QByteArray() << false
-        << "MyDocument:" << specs({"D/WeChat Files/acct"});
+        << rowList({"D/WeChat Files/acct"}) << true << QByteArray() << false
+        << "MyDocument:" << rowList({"D/WeChat Files/acct"});
     QTest::newRow("registry value that is no folder")
-        << specs({"U/tester/Old/WeChat Files/acct"}) << false << QByteArray() << false << "Old"
+        << rowList({"U/tester/Old/WeChat Files/acct"}) << false << QByteArray() << false << "Old"
         << QStringList();
     QTest::newRow("order: fixed, Documents, home, .ini, registry")
-        << specs({"U/tester/Old/WeChat Files/e", "U/tester/Moved/xwechat_files/d/msg",
-                  "U/tester/xwechat_files/c/msg", "D/WeChat Files/b",
-                  "U/tester/Documents/WeChat Files/a"})
+        << rowList({"U/tester/Old/WeChat Files/e", "U/tester/Moved/xwechat_files/d/msg",
+                    "U/tester/xwechat_files/c/msg", "D/WeChat Files/b",
+                    "U/tester/Documents/WeChat Files/a"})
         << true << movedText << false << "C:\\Users\\tester\\Old"
-        << specs({"U/tester/Documents/WeChat Files/a", "D/WeChat Files/b",
-                  "U/tester/xwechat_files/c", "U/tester/Moved/xwechat_files/d",
-                  "U/tester/Old/WeChat Files/e"});
+        << rowList({"U/tester/Documents/WeChat Files/a", "D/WeChat Files/b",
+                    "U/tester/xwechat_files/c", "U/tester/Moved/xwechat_files/d",
+                    "U/tester/Old/WeChat Files/e"});
 #ifndef Q_OS_WIN
     // The native Linux client, after every place under Wine.
-    QTest::newRow("native client in ~/Documents") << specs(
+    QTest::newRow("native client in ~/Documents") << rowList(
         {"~/Documents/xwechat_files/wxid_n/db_storage", "~/Documents/xwechat_files/all_users/x"})
                                                   << false << QByteArray() << false << none
-                                                  << specs({"~/Documents/xwechat_files/wxid_n"});
+                                                  << rowList({"~/Documents/xwechat_files/wxid_n"});
     QTest::newRow("native client in ~")
-        << specs({"~/xwechat_files/wxid_n/msg"}) << false << QByteArray() << false << none
-        << specs({"~/xwechat_files/wxid_n"});
+        << rowList({"~/xwechat_files/wxid_n/msg"}) << false << QByteArray() << false << none
+        << rowList({"~/xwechat_files/wxid_n"});
     QTest::newRow("native client after Wine's")
-        << specs({"~/Documents/xwechat_files/wxid_n/msg",
-                  "U/tester/Documents/xwechat_files/wxid_w/msg"})
+        << rowList({"~/Documents/xwechat_files/wxid_n/msg",
+                    "U/tester/Documents/xwechat_files/wxid_w/msg"})
         << false << QByteArray() << false << none
-        << specs({"U/tester/Documents/xwechat_files/wxid_w", "~/Documents/xwechat_files/wxid_n"});
+        << rowList({"U/tester/Documents/xwechat_files/wxid_w", "~/Documents/xwechat_files/wxid_n"});
     QTest::newRow("native client's .ini")
-        << specs({"~/data/xwechat_files/wxid_n/msg"}) << false << QByteArray("~/data\n") << true
-        << none << specs({"~/data/xwechat_files/wxid_n"});
+        << rowList({"~/data/xwechat_files/wxid_n/msg"}) << false << QByteArray("~/data\n") << true
+        << none << rowList({"~/data/xwechat_files/wxid_n"});
     QTest::newRow("native client's .ini, MyDocument:")
-        << specs({"~/Documents/xwechat_files/wxid_n/msg"}) << false << QByteArray("MyDocument:")
-        << true << none << specs({"~/Documents/xwechat_files/wxid_n"});
+        << rowList({"~/Documents/xwechat_files/wxid_n/msg"}) << false << QByteArray("MyDocument:")
+        << true << none << rowList({"~/Documents/xwechat_files/wxid_n"});
     QTest::newRow("a Windows .ini naming a native folder is odd")
-        << specs({"~/data/xwechat_files/wxid_n/msg"}) << false << QByteArray("~/data") << false
+        << rowList({"~/data/xwechat_files/wxid_n/msg"}) << false << QByteArray("~/data") << false
         << none << QStringList();
 #endif
 }
@@ -619,35 +619,35 @@ void TestDiscovery::pickedFolder_data()
     QTest::addColumn<QStringList>("expected"); // each after the picked path as given
 
     QTest::newRow("4.x data folder")
-        << specs({"x/all_users/config", "x/wxid_a/db_storage", "x/someone_ba4b/msg", "x/Backup/msg",
-                  "x/WMPF/x", "x/other/resource"})
-        << "x" << true << specs({"\\wxid_a", "\\someone_ba4b"});
+        << rowList({"x/all_users/config", "x/wxid_a/db_storage", "x/someone_ba4b/msg",
+                    "x/Backup/msg", "x/WMPF/x", "x/other/resource"})
+        << "x" << true << rowList({"\\wxid_a", "\\someone_ba4b"});
     QTest::newRow("4.x data folder without all_users")
-        << specs({"x/wxid_a/msg"}) << "x" << true << specs({"\\wxid_a"});
+        << rowList({"x/wxid_a/msg"}) << "x" << true << rowList({"\\wxid_a"});
     QTest::newRow("4.x data folder with all_users alone")
-        << specs({"x/all_users"}) << "x" << true << QStringList();
+        << rowList({"x/all_users"}) << "x" << true << QStringList();
     QTest::newRow("classic account folder")
-        << specs({"WeChat Files/wxid_c/FileStorage/Image"}) << "WeChat Files/wxid_c" << true
+        << rowList({"WeChat Files/wxid_c/FileStorage/Image"}) << "WeChat Files/wxid_c" << true
         << QStringList {QString()};
     QTest::newRow("classic account folder with the old Image folder")
-        << specs({"acct/Image/Image"}) << "acct" << true << QStringList {QString()};
+        << rowList({"acct/Image/Image"}) << "acct" << true << QStringList {QString()};
     QTest::newRow("classic account folder with two old flat folders")
-        << specs({"acct/Files", "acct/Video"}) << "acct" << true << QStringList {QString()};
+        << rowList({"acct/Files", "acct/Video"}) << "acct" << true << QStringList {QString()};
     QTest::newRow("one folder named Files is no account")
-        << specs({"acct/Files"}) << "acct" << false << QStringList();
+        << rowList({"acct/Files"}) << "acct" << false << QStringList();
     QTest::newRow("4.x account folder")
-        << specs({"xwechat_files/wxid_a/db_storage", "xwechat_files/wxid_a/msg"})
+        << rowList({"xwechat_files/wxid_a/db_storage", "xwechat_files/wxid_a/msg"})
         << "xwechat_files/wxid_a" << true << QStringList {QString()};
     QTest::newRow("4.x account folder, given with a final slash")
-        << specs({"wxid_a/msg"}) << "wxid_a/" << true << specs({"<-1"});
+        << rowList({"wxid_a/msg"}) << "wxid_a/" << true << rowList({"<-1"});
     QTest::newRow("parent of both trees")
-        << specs({"Documents/WeChat Files/All Users", "Documents/WeChat Files/acct",
-                  "Documents/xwechat_files/wxid_a/msg", "Documents/xwechat_files/WMPF"})
-        << "Documents" << true << specs({"\\WeChat Files\\acct", "\\xwechat_files\\wxid_a"});
+        << rowList({"Documents/WeChat Files/All Users", "Documents/WeChat Files/acct",
+                    "Documents/xwechat_files/wxid_a/msg", "Documents/xwechat_files/WMPF"})
+        << "Documents" << true << rowList({"\\WeChat Files\\acct", "\\xwechat_files\\wxid_a"});
     QTest::newRow("parent of the 4.x tree, given with a final slash")
-        << specs({"Documents/xwechat_files/wxid_a/msg"}) << "Documents/" << true
-        << specs({"xwechat_files\\wxid_a"});
-    QTest::newRow("plain folder") << specs({"Documents/notes", "Documents/Videos"}) << "Documents"
+        << rowList({"Documents/xwechat_files/wxid_a/msg"}) << "Documents/" << true
+        << rowList({"xwechat_files\\wxid_a"});
+    QTest::newRow("plain folder") << rowList({"Documents/notes", "Documents/Videos"}) << "Documents"
                                   << false << QStringList();
 }
 

@@ -6,6 +6,7 @@
 
 #include "error.h"
 #include "mainwindow.h"
+#include "qtcompat.h"
 
 int main(int argc, char **argv)
 {
@@ -13,13 +14,8 @@ int main(int argc, char **argv)
     // that refers to it is loaded.
     Q_INIT_RESOURCE(icons);
 
-    // Crisp frameless windows at 150 % and 200 %; both must be set before the
-    // application object exists.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    // Qt 5 rounds 150 % up to 200 % by default: keep the screen's own factor.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Crisp frameless windows at 150 % and 200 %.
+    QtCompat::scaleWithTheScreen();
 
     // Arguments are ignored: the application sees only the program's name.
     int appArgc = 1;

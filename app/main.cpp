@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "error.h"
+#include "geometrydump.h"
 #include "mainwindow.h"
 #include "qtcompat.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     // Names the user's own settings folder (~/.config/chatsweep) whatever
     // the program file is called.
     QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
+    // Where its widgets are, for tests that click them (off unless asked).
+    GeometryDump::installIfAsked(&app);
 
     // The forms and config.json sit beside the program, wherever it was
     // started from.

@@ -20,9 +20,9 @@ const char *const ourContexts[] = {"MainForm", "ConfigForm"};
 bool holdsWords(const QMetaProperty &property)
 {
     const QLatin1String name(property.name());
-    return property.type() == QVariant::String && property.isReadable() && property.isWritable()
-        && name != QLatin1String("objectName") && name != QLatin1String("styleSheet")
-        && name != QLatin1String("currentText");
+    return property.userType() == QMetaType::QString && property.isReadable()
+        && property.isWritable() && name != QLatin1String("objectName")
+        && name != QLatin1String("styleSheet") && name != QLatin1String("currentText");
 }
 
 // The English of `text`, or a null string when the catalogue has none.

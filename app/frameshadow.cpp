@@ -1,5 +1,8 @@
 #include "frameshadow.h"
 
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
@@ -7,11 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
-
-// Qt's blur, the one its drop-shadow effect uses; exported by Qt Widgets
-// though not declared in a public header.
-Q_WIDGETS_EXPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality,
-                                   bool alphaOnly, int transposed = 0);
+#include <memory>
 
 namespace {
 
@@ -48,26 +47,38 @@ bool sameAlpha(const QRgb *a, const QRgb *b, int width)
     return (differ & Q_UINT64_C(0xff000000ff000000)) == 0;
 }
 
-// What leaves the middle of a band [from, to): an even count, so that the
-// halving inside the blur pairs the same pixels with or without it.
-int takenOut(int from, int to, int margin)
+// What leaves the middle of the bands: an even count of rows and of columns
+// from an even row and column, so that the halving inside the blur pairs the
+// same pixels with or without them.  Nothing leaves when `any` is false.
+struct Cut
 {
-    return (to - from - 2 * margin) & ~1;
+    int rowAt = 0;
+    int rows = 0;
+    int columnAt = 0;
+    int columns = 0;
+};
+
+Cut cutFor(const AlphaBands &bands, int margin, bool any)
+{
+    Cut cut;
+    if (any) {
+        cut.rowAt = (bands.top + margin) & ~1;
+        cut.rows = (bands.bottom - bands.top - 2 * margin) & ~1;
+        cut.columnAt = (bands.left + margin) & ~1;
+        cut.columns = (bands.right - bands.left - 2 * margin) & ~1;
+    }
+    return cut;
 }
 
-// The source's alpha without the middle of its bands, over black.
-QImage compactAlpha(const QImage &image, const AlphaBands &bands, int margin)
+// The source's alpha without the cut, over black.
+QImage compactAlpha(const QImage &image, const Cut &cut)
 {
-    const int rowsOut = takenOut(bands.top, bands.bottom, margin);
-    const int columnsOut = takenOut(bands.left, bands.right, margin);
-    QImage compact(image.width() - columnsOut, image.height() - rowsOut, premultiplied);
-    const int rowCut = bands.top + margin;
-    const int columnCut = bands.left + margin;
+    QImage compact(image.width() - cut.columns, image.height() - cut.rows, premultiplied);
     for (int y = 0; y < compact.height(); ++y) {
-        const QRgb *from = line(image, y < rowCut ? y : y + rowsOut);
+        const QRgb *from = line(image, y < cut.rowAt ? y : y + cut.rows);
         auto *to = reinterpret_cast<QRgb *>(compact.scanLine(y));
         for (int x = 0; x < compact.width(); ++x)
-            to[x] = from[x < columnCut ? x : x + columnsOut] & 0xff000000;
+            to[x] = from[x < cut.columnAt ? x : x + cut.columns] & 0xff000000;
     }
     return compact;
 }
@@ -81,6 +92,36 @@ QRect insideMiddle(const AlphaBands &bands, qreal ratio, int inset)
     if (end.x() <= topLeft.x() || end.y() <= topLeft.y())
         return QRect();
     return QRect(topLeft, end - QPoint(1, 1));
+}
+
+// Qt's blur effect with no border of its own around the source: the
+// sources here are padded already, as the drop shadow pads its panel.
+class UnpaddedBlur : public QGraphicsBlurEffect
+{
+public:
+    QRectF boundingRectFor(const QRectF &rect) const override { return rect; }
+};
+
+// The alpha of `source` blurred as Qt's drop shadow blurs it, at full size.
+// Qt's blur effect runs the same blur (on every channel, where the shadow
+// takes only the alpha) with 2.5 times its radius, and draws it back the
+// same way on a painter like the shadow's.
+QImage blurredAlpha(const QImage &source, qreal radius)
+{
+    QGraphicsScene scene;
+    QGraphicsPixmapItem *item = scene.addPixmap(QPixmap::fromImage(source));
+    auto blur = std::make_unique<UnpaddedBlur>();
+    blur->setBlurRadius(radius / 2.5);
+    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    item->setGraphicsEffect(blur.release()); // the item owns it
+
+    QImage blurred(source.size(), premultiplied);
+    blurred.setDevicePixelRatio(source.devicePixelRatioF());
+    blurred.fill(0);
+    QPainter painter(&blurred);
+    const QRectF all(QPointF(0, 0), QSizeF(source.size()) / source.devicePixelRatioF());
+    scene.render(&painter, all, all);
+    return blurred;
 }
 
 } // namespace
@@ -135,85 +176,56 @@ std::optional<AlphaBands> findAlphaBands(const QImage &image, int margin)
     return bands;
 }
 
-// Qt's drop-shadow filter, step by step: the source's alpha blurred, then
-// coloured.  `halfBlurred` comes from qt_blurImage without a painter: at half
-// size, still to be drawn back at full size as the filter does.
-QImage FrameShadow::colouredShadow(const QImage &halfBlurred, const QSize &size, qreal ratio,
-                                   const QRect &leftOut) const
+namespace {
+
+// The whole shadow, of `size`, of a source whose alpha without the cut is
+// `compact`.  Pixels in `leftOut` (in the image's own coordinates) stay
+// transparent.
+QImage shadowFor(const QImage &compact, const Cut &cut, const QSize &size, qreal ratio,
+                 const QRect &leftOut, qreal radius, const QColor &colour)
 {
-    // At a fractional scale Qt's smooth scaling steps through a row from
-    // where the painted part starts, and a part that starts elsewhere comes
-    // out one off here and there: only the colouring, pixel by pixel, leaves
-    // the middle out then.
-    const bool wholeScale = ratio == qFloor(ratio);
+    QImage source = compact;
+    source.setDevicePixelRatio(ratio);
+    const QImage blurred = blurredAlpha(source, radius);
+
+    // The cut put back: copies of the last row and column before it, deep
+    // enough into the band for the blur to have settled.  The blur works at
+    // half size and is drawn back at twice that: cut on an even pixel, the
+    // pixels on either side stay as they would be.
     QImage shadow(size, premultiplied);
     shadow.setDevicePixelRatio(ratio);
-    shadow.fill(0);
-    const QRegion painted
-        = QRegion(QRect(QPoint(0, 0), QSizeF(size / ratio).toSize() + QSize(1, 1)))
-              .subtracted(leftOut);
+    const int tail = blurred.width() - cut.columnAt;
+    for (int y = 0; y < shadow.height(); ++y) {
+        const int from = y < cut.rowAt ? y
+            : y < cut.rowAt + cut.rows ? cut.rowAt - 1
+                                       : y - cut.rows;
+        const QRgb *in = line(blurred, from);
+        auto *out = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        std::memcpy(out, in, sizeof(QRgb) * cut.columnAt);
+        if (cut.columns > 0)
+            std::fill(out + cut.columnAt, out + cut.columnAt + cut.columns, in[cut.columnAt - 1]);
+        std::memcpy(out + cut.columnAt + cut.columns, in + cut.columnAt, sizeof(QRgb) * tail);
+    }
+
+    // Coloured as the drop shadow colours its blur.
     QPainter painter(&shadow);
-    if (wholeScale)
-        painter.setClipRegion(painted);
-    painter.scale(2, 2);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), halfBlurred.size() / halfBlurred.devicePixelRatioF()),
-                      halfBlurred);
-    painter.end();
-    painter.begin(&shadow);
-    painter.setClipRegion(painted);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(shadow.rect(), color());
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size) / ratio), colour);
+    if (!leftOut.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(leftOut, Qt::transparent);
+    }
     painter.end();
     return shadow;
 }
 
-QImage FrameShadow::shadowFor(const QImage &compact, const AlphaBands &bands, const QSize &size,
-                              qreal ratio, int margin, const QRect &leftOut) const
-{
-    QImage half = compact;
-    qt_blurImage(nullptr, half, blurRadius(), false, true);
-
-    // The middle put back at half size: copies of the last row and column
-    // before the cut, deep enough into the band for the blur to have settled.
-    QImage whole(size.width() / 2, size.height() / 2, premultiplied);
-    whole.setDevicePixelRatio(ratio);
-    const int rowsOut = takenOut(bands.top, bands.bottom, margin) / 2;
-    const int columnsOut = takenOut(bands.left, bands.right, margin) / 2;
-    const int rowCut = (bands.top + margin) / 2;
-    const int columnCut = (bands.left + margin) / 2;
-    const int tail = half.width() - columnCut;
-    for (int y = 0; y < whole.height(); ++y) {
-        const int from = y < rowCut ? y : y < rowCut + rowsOut ? rowCut - 1 : y - rowsOut;
-        const QRgb *in = line(half, from);
-        auto *out = reinterpret_cast<QRgb *>(whole.scanLine(y));
-        std::memcpy(out, in, sizeof(QRgb) * columnCut);
-        std::fill(out + columnCut, out + columnCut + columnsOut, in[columnCut - 1]);
-        std::memcpy(out + columnCut + columnsOut, in + columnCut, sizeof(QRgb) * tail);
-    }
-    return colouredShadow(whole, size, ratio, leftOut);
-}
-
-void FrameShadow::drawAsQt(QPainter *painter, const QPoint &position, const QPixmap &pixmap)
-{
-    QImage source(pixmap.size(), premultiplied);
-    source.setDevicePixelRatio(pixmap.devicePixelRatioF());
-    source.fill(0);
-    QPainter copier(&source);
-    copier.setCompositionMode(QPainter::CompositionMode_Source);
-    copier.drawPixmap(0, 0, pixmap);
-    copier.end();
-    qt_blurImage(nullptr, source, blurRadius(), false, true);
-    painter->drawImage(position,
-                       colouredShadow(source, pixmap.size(), pixmap.devicePixelRatioF(), QRect()));
-    painter->drawPixmap(position, pixmap);
-}
+} // namespace
 
 void FrameShadow::draw(QPainter *painter)
 {
     m_drewNinePatch = false;
-    // qt_blurImage halves the image from radius 4 up; the nine-patch relies
-    // on that, as on a shadow right under its panel.
+    // The blur halves the image from radius 4 up; the nine-patch relies on
+    // that, as on a shadow right under its panel.
     if (blurRadius() < 4 || !offset().isNull()) {
         QGraphicsDropShadowEffect::draw(painter);
         return;
@@ -224,46 +236,52 @@ void FrameShadow::draw(QPainter *painter)
                                         QGraphicsEffect::PadToEffectiveBoundingRect);
     if (pixmap.isNull())
         return;
+    const QImage image = pixmap.toImage();
+    const std::optional<AlphaBands> bands = findAlphaBands(image, marginFor(blurRadius()));
+    if (!bands) {
+        // Qt's own steps; the source pixmap is kept, not made again.
+        QGraphicsDropShadowEffect::draw(painter);
+        return;
+    }
     // In device pixels, as Qt draws it, so that the pixmap is not scaled.
     const QTransform restore = painter->worldTransform();
     painter->setWorldTransform(QTransform());
-    draw(painter, position, pixmap);
+    draw(painter, position, pixmap, image, *bands);
     painter->setWorldTransform(restore);
 }
 
-void FrameShadow::draw(QPainter *painter, const QPoint &position, const QPixmap &pixmap)
+void FrameShadow::draw(QPainter *painter, const QPoint &position, const QPixmap &pixmap,
+                       const QImage &image, const AlphaBands &bands)
 {
-    const QImage image = pixmap.toImage();
     const qreal ratio = pixmap.devicePixelRatioF();
     const int margin = marginFor(blurRadius());
-    const std::optional<AlphaBands> bands = findAlphaBands(image, margin);
-    if (!bands) {
-        drawAsQt(painter, position, pixmap);
-        return;
-    }
 
     // The panel covers its shadow where it is opaque, the band's middle: no
-    // need to make or paint the shadow there.  In whole pixels, kept inside
-    // the middle whatever the rounding at the screen's scale: the shadow is
-    // made up to 4 pixels into it, painted up to 2.
-    const bool opaqueMiddle = line(image, bands->top)[bands->left] >> 24 == 0xff;
+    // need to paint the shadow there.  In whole pixels, kept inside the
+    // middle whatever the rounding at the screen's scale: the shadow is made
+    // up to 4 pixels into it, painted up to 2.
+    const bool opaqueMiddle = line(image, bands.top)[bands.left] >> 24 == 0xff;
     const bool plain = painter->opacity() == 1
         && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     const bool aroundOnly = opaqueMiddle && plain;
-    const QRect leftOut = aroundOnly ? insideMiddle(*bands, ratio, 4) : QRect();
+    const QRect leftOut = aroundOnly ? insideMiddle(bands, ratio, 4) : QRect();
 
     // A kept shadow serves if it lacks no pixel that this draw paints.
     const bool lacking
         = !m_shadowLeftOut.isNull() && (leftOut.isNull() || !leftOut.contains(m_shadowLeftOut));
-    const QImage compact = compactAlpha(image, *bands, margin);
-    const bool sameBands = bands->top == m_bands.top && bands->bottom == m_bands.bottom
-        && bands->left == m_bands.left && bands->right == m_bands.right;
+    // At a fractional scale Qt draws the half-size blur back at a size
+    // rounded from the whole image's, so a shorter one would come out scaled
+    // a little differently: there the whole panel is blurred, only kept.
+    const Cut cut = cutFor(bands, margin, ratio == qFloor(ratio));
+    const QImage compact = compactAlpha(image, cut);
+    const bool sameBands = bands.top == m_bands.top && bands.bottom == m_bands.bottom
+        && bands.left == m_bands.left && bands.right == m_bands.right;
     if (lacking || !sameBands || compact != m_compact || m_shadow.size() != image.size()
         || m_shadow.devicePixelRatioF() != ratio || m_shadowColor != color()
         || m_shadowRadius != blurRadius()) {
-        m_shadow = shadowFor(compact, *bands, image.size(), ratio, margin, leftOut);
+        m_shadow = shadowFor(compact, cut, image.size(), ratio, leftOut, blurRadius(), color());
         m_compact = compact;
-        m_bands = *bands;
+        m_bands = bands;
         m_shadowColor = color();
         m_shadowRadius = blurRadius();
         m_shadowLeftOut = leftOut;
@@ -273,7 +291,7 @@ void FrameShadow::draw(QPainter *painter, const QPoint &position, const QPixmap 
         const QRect all = QRectF(position, QSizeF(image.size()) / ratio).toAlignedRect();
         painter->save();
         painter->setClipRegion(
-            QRegion(all).subtracted(insideMiddle(*bands, ratio, 2).translated(position)),
+            QRegion(all).subtracted(insideMiddle(bands, ratio, 2).translated(position)),
             Qt::IntersectClip);
         painter->drawImage(position, m_shadow);
         painter->restore();

@@ -26,12 +26,13 @@ std::optional<AlphaBands> findAlphaBands(const QImage &image, int margin);
 // The drop shadow of Qt's QGraphicsDropShadowEffect, pixel for pixel, at a
 // fraction of its cost for a panel: Qt blurs the whole panel's alpha at
 // every repaint (the progress bar repaints it dozens of times in a clean).
-// Where the alpha is a nine-patch, this blurs the panel with the middle of
-// its bands taken out, puts the middle back, and keeps the shadow until the
-// panel's size or shape changes.  The blur is an exponential one that settles
-// within a few radii inside a uniform band, so the middle it skips comes out
-// uniform as well.  Any other source gets Qt's steps, and a shadow set off
-// its panel or of a radius under 4 Qt's own code.
+// Where the alpha is a nine-patch, this blurs the panel once, through Qt's
+// own blur effect, and keeps the shadow until the panel's size or shape
+// changes; at a whole scale it blurs the panel with the middle of its bands
+// taken out and puts the middle back.  The blur is an exponential one that
+// settles within a few radii inside a uniform band, so the middle it skips
+// comes out uniform as well.  Any other source, a shadow set off its panel
+// or of a radius under 4 gets Qt's own drawing.
 class FrameShadow : public QGraphicsDropShadowEffect
 {
     Q_OBJECT
@@ -46,15 +47,8 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
-    void draw(QPainter *painter, const QPoint &position, const QPixmap &pixmap);
-    // What Qt's effect draws, for sources that are no nine-patch.
-    void drawAsQt(QPainter *painter, const QPoint &position, const QPixmap &pixmap);
-    // The whole shadow of a source whose alpha, bands taken out, is `compact`.
-    // Pixels in `leftOut` (at the image's scale) stay transparent.
-    QImage shadowFor(const QImage &compact, const AlphaBands &bands, const QSize &size, qreal ratio,
-                     int margin, const QRect &leftOut) const;
-    QImage colouredShadow(const QImage &halfBlurred, const QSize &size, qreal ratio,
-                          const QRect &leftOut) const;
+    void draw(QPainter *painter, const QPoint &position, const QPixmap &pixmap, const QImage &image,
+              const AlphaBands &bands);
 
     bool m_drewNinePatch = false;
     // The last shadow and what it was made from.

@@ -1,5 +1,7 @@
 #include "language.h"
 
+#include "qtcompat.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -35,7 +37,7 @@ void installQtChinese(QCoreApplication *app)
 {
     auto *qt = new QTranslator(app);
     if (!qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                  QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+                  QStringLiteral("_"), QtCompat::translationsPath())
         || !QCoreApplication::installTranslator(qt))
         delete qt;
 }

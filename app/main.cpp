@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 
 #include "error.h"
+#include "geometrydump.h"
 #include "mainwindow.h"
+#include "qtcompat.h"
 
 int main(int argc, char **argv)
 {
@@ -13,13 +15,8 @@ int main(int argc, char **argv)
     // that refers to it is loaded.
     Q_INIT_RESOURCE(icons);
 
-    // Crisp frameless windows at 150 % and 200 %; both must be set before the
-    // application object exists.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    // Qt 5 rounds 150 % up to 200 % by default: keep the screen's own factor.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Crisp frameless windows at 150 % and 200 %.
+    QtCompat::scaleWithTheScreen();
 
     // Arguments are ignored: the application sees only the program's name.
     int appArgc = 1;
@@ -31,6 +28,8 @@ int main(int argc, char **argv)
     // Names the user's own settings folder (~/.config/chatsweep) whatever
     // the program file is called.
     QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
+    // Where its widgets are, for tests that click them (off unless asked).
+    GeometryDump::installIfAsked(&app);
 
     // The forms and config.json sit beside the program, wherever it was
     // started from.

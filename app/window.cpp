@@ -19,6 +19,7 @@
 #include "formtranslation.h"
 #include "frameshadow.h"
 #include "language.h"
+#include "qtcompat.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void Window::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_drag = true;
-    m_DragPosition = event->globalPos() - pos();
+    m_DragPosition = QtCompat::globalPosition(event) - pos();
     event->accept();
 }
 
@@ -236,7 +237,7 @@ void Window::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_drag)
         return;
-    move(event->globalPos() - m_DragPosition);
+    move(QtCompat::globalPosition(event) - m_DragPosition);
     event->accept();
 }
 

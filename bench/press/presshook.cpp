@@ -34,8 +34,9 @@ void pressClean(MainWindow *window)
         std::fprintf(stderr, "presshook: the form lacks lab_clean or bar_progress\n");
         _exit(1);
     }
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    const QPoint at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, clean->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::sendEvent(clean, &press);

@@ -18,6 +18,7 @@
 
 #include "frameshadow.h"
 #include "mainwindow.h"
+#include "qtcompat.h"
 
 namespace {
 
@@ -65,10 +66,7 @@ int main(int argc, char **argv)
     }
     Q_INIT_RESOURCE(icons);
     // The program's own set-up (app/main.cpp): the screen's scale as it is.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QtCompat::scaleWithTheScreen();
     QApplication app(argc, argv);
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     MainWindow window(QString::fromLocal8Bit(argv[1]));

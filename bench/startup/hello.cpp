@@ -4,12 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "qtcompat.h"
+
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QtCompat::scaleWithTheScreen();
     QApplication app(argc, argv);
     QLabel label(QStringLiteral("Hello, world"));
     label.show();

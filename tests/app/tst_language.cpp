@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QUiLoader>
 #include <QtTest>
@@ -24,6 +23,7 @@
 #include "language.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "qtcompat.h"
 #include "testsystem.h"
 #include "toplevels.h"
 
@@ -55,7 +55,7 @@ QMap<QString, QString> textsOf(QWidget *root)
         for (int i = 0; i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
             const QLatin1String name(property.name());
-            if (property.type() != QVariant::String || name == QLatin1String("objectName")
+            if (property.userType() != QMetaType::QString || name == QLatin1String("objectName")
                 || name == QLatin1String("styleSheet"))
                 continue;
             const QString text = property.read(widget).toString();
@@ -103,10 +103,10 @@ private Q_SLOTS:
             QCOMPARE(lookIn, QStringLiteral("Look in:"));
             return;
         }
-        const QString qm = QLibraryInfo::location(QLibraryInfo::TranslationsPath)
-            + QStringLiteral("/qtbase_zh_CN.qm");
+        const QString qm = QtCompat::translationsPath() + QStringLiteral("/qtbase_zh_CN.qm");
         if (!QFile::exists(qm))
-            QSKIP("Qt's Chinese texts are not installed (qttranslations5-l10n)");
+            QSKIP("Qt's Chinese texts are not installed (qttranslations5-l10n, "
+                  "qt6-translations-l10n)");
         QVERIFY2(Language::holdsChinese(lookIn), qPrintable(lookIn));
     }
 

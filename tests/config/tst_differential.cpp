@@ -20,7 +20,7 @@ constexpr int textCount = 5000;
 
 std::string utf8Of(char32_t c)
 {
-    return QString::fromUcs4(reinterpret_cast<const uint *>(&c), 1).toStdString();
+    return QString::fromUcs4(&c, 1).toStdString();
 }
 
 class Generator
@@ -110,16 +110,17 @@ public:
     {
         // Unicode's White_Space set; U+001C..U+001F, which Python also
         // strips and Unicode does not count, are left out on purpose.
-        static const uint blanks[]
+        static const char32_t blanks[]
             = {0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x20,   0x85,   0xa0,  0x1680,
                0x2000, 0x2005, 0x200a, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000};
         // Zeros of decimal-digit blocks that both Python's and Qt's Unicode
         // tables know.
-        static const uint zeros[] = {'0',    0x660,  0x6f0,   0x966,   0x9e6,   0xe50,
-                                     0x1040, 0xff10, 0x104a0, 0x1d7ce, 0x1d7d8, 0x1e950};
-        static const uint others[] = {'_',  '+',    '-',    '.',    'e',    'x',    'a',  ',',
-                                      0xb2, 0x2460, 0x216b, 0x4e09, 0x200b, 0x180e, 0x00, 0xfeff};
-        QVector<uint> text;
+        static const char32_t zeros[] = {'0',    0x660,  0x6f0,   0x966,   0x9e6,   0xe50,
+                                         0x1040, 0xff10, 0x104a0, 0x1d7ce, 0x1d7d8, 0x1e950};
+        static const char32_t others[]
+            = {'_',  '+',    '-',    '.',    'e',    'x',    'a',  ',',
+               0xb2, 0x2460, 0x216b, 0x4e09, 0x200b, 0x180e, 0x00, 0xfeff};
+        QVector<char32_t> text;
         const auto any = [this](const auto &pool) { return pool[below(int(std::size(pool)))]; };
         for (int i = below(3); i > 0; --i)
             text.append(any(blanks));
@@ -127,7 +128,7 @@ public:
             text.append(chance(50) ? '+' : '-');
         const int digits = chance(10) ? 18 + below(30) : 1 + below(6);
         for (int i = 0; i < digits; ++i) {
-            text.append(chance(70) ? uint('0' + below(10)) : any(zeros) + below(10));
+            text.append(chance(70) ? char32_t('0' + below(10)) : any(zeros) + below(10));
             if (i + 1 < digits && chance(10))
                 text.append('_');
         }
@@ -144,7 +145,7 @@ public:
                 break;
             default:
                 if (!text.isEmpty())
-                    text.remove(std::min(at, text.size() - 1));
+                    text.remove(std::min<qsizetype>(at, text.size() - 1));
             }
         }
         return QString::fromUcs4(text.constData(), text.size());

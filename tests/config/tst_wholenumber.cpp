@@ -12,9 +12,9 @@ namespace {
 constexpr qint64 largest = std::numeric_limits<qint64>::max();
 constexpr qint64 smallest = std::numeric_limits<qint64>::min();
 
-QString fromUcs4(std::initializer_list<uint> codePoints)
+QString fromUcs4(std::initializer_list<char32_t> codePoints)
 {
-    const QVector<uint> list(codePoints);
+    const QVector<char32_t> list(codePoints);
     return QString::fromUcs4(list.constData(), list.size());
 }
 

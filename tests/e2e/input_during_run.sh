@@ -51,8 +51,8 @@ done
 if [[ $mode == close ]]; then
     e2e_wm_close "$E2E_WINDOW"
 else
-    # The settings label is the white button right of the clean label.
-    xdotool mousemove $((E2E_CLEAN_X + E2E_WIDTH / 2)) $((E2E_CLEAN_Y + 15)) click 1 mousemove 0 0
+    e2e_click "$E2E_WINDOW" lab_config # 设置
+    xdotool mousemove 0 0
 fi
 at_input=$(moved)
 ((at_input < count)) || e2e_fail "the run was over before the input was sent"

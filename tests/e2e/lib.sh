@@ -10,7 +10,11 @@
 #                               E2E_Y, E2E_WIDTH, E2E_HEIGHT
 #   e2e_wait_exit SECONDS       waits for it to end; sets E2E_STATUS, or fails
 #   e2e_fail MESSAGE            prints MESSAGE and ends the test with status 1
-#   e2e_click_clean             clicks the clean label, found by its colour
+#   e2e_widget WINDOW NAME      waits until the program lists its widget NAME
+#                               in WINDOW; sets E2E_WIDGET_X, E2E_WIDGET_Y (in
+#                               WINDOW), E2E_WIDGET_WIDTH, E2E_WIDGET_HEIGHT
+#   e2e_click WINDOW NAME [BUTTON]  clicks the middle of that widget
+#   e2e_click_clean             clicks the clean label of E2E_WINDOW
 #   e2e_manifest FOLDER         what must come back unchanged below FOLDER
 #
 # The caller sets E2E_PREFIX (the installed program folder), or E2E_WINE=1 for
@@ -87,6 +91,9 @@ e2e_run_installed() {
         # or empty for none).
         export LANGUAGE="${E2E_LANGUAGE-zh_CN}"
         export XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"
+        # Where its widgets are, so that a click finds them whatever the
+        # style's sizes (e2e_widget).
+        export CHATSWEEP_GEOMETRY_FILE="$E2E_SCRATCH/geometry"
         exec "$E2E_PREFIX/chatsweep" "$@"
     ) >"$E2E_SCRATCH/stdout" 2>"$E2E_SCRATCH/stderr" &
     E2E_PID=$!
@@ -170,25 +177,34 @@ e2e_window_other_than() {
     e2e_fail "no second window appeared"
 }
 
-# e2e_click_clean: clicks the clean label, found as the blue button in the
-# lower half of the window (the bar below it still empty): a little inside its
-# first pixel of that blue, which it leaves in E2E_CLEAN_X and E2E_CLEAN_Y.
-e2e_click_clean() {
-    # Looked for again until the window has drawn it, which under load can
-    # come a while after the window is mapped.
-    E2E_CLEAN_X=
-    for _ in $(seq 50); do
-        import -window root "$E2E_SCRATCH/before-click.png"
-        read -r E2E_CLEAN_X E2E_CLEAN_Y < <(convert "$E2E_SCRATCH/before-click.png" txt:- |
-            awk -F'[,: ]+' -v x0="$E2E_X" -v x1=$((E2E_X + E2E_WIDTH)) \
-                -v y0=$((E2E_Y + E2E_HEIGHT / 2)) -v y1=$((E2E_Y + E2E_HEIGHT)) \
-                '/#1890FF/ && $1 >= x0 && $1 < x1 && $2 > y0 && $2 < y1 { print $1, $2; exit }') ||
-            true
-        [[ -n "$E2E_CLEAN_X" ]] && break
+# e2e_widget WINDOW NAME: the widget NAME of WINDOW as the program lists it
+# (app/geometrydump.h), once it does: it is listed while it is visible.
+e2e_widget() {
+    local box=
+    for _ in $(seq 100); do
+        box=$(awk -v window="$1" -v name="$2" '$1 == window && $2 == name { print $3, $4, $5, $6 }' \
+            "$E2E_SCRATCH/geometry" 2>/dev/null || true)
+        [[ -n "$box" ]] && break
         sleep 0.1
     done
-    [[ -n "$E2E_CLEAN_X" ]] || e2e_fail "no clean label found in the window"
-    xdotool mousemove $((E2E_CLEAN_X + 30)) $((E2E_CLEAN_Y + 15)) click 1
+    [[ -n "$box" ]] || e2e_fail "the program lists no visible $2 in window $1"
+    read -r E2E_WIDGET_X E2E_WIDGET_Y E2E_WIDGET_WIDTH E2E_WIDGET_HEIGHT <<<"$box"
+}
+
+# e2e_click WINDOW NAME [BUTTON]: a click (button 1 unless told) in the middle
+# of the widget NAME of WINDOW.
+e2e_click() {
+    e2e_widget "$1" "$2"
+    xdotool mousemove --window "$1" $((E2E_WIDGET_X + E2E_WIDGET_WIDTH / 2)) \
+        $((E2E_WIDGET_Y + E2E_WIDGET_HEIGHT / 2)) click "${3:-1}"
+}
+
+# e2e_click_clean: clicks the clean label of E2E_WINDOW, and leaves its top
+# left corner on the screen in E2E_CLEAN_X and E2E_CLEAN_Y.
+e2e_click_clean() {
+    e2e_click "$E2E_WINDOW" lab_clean
+    E2E_CLEAN_X=$((E2E_X + E2E_WIDGET_X))
+    E2E_CLEAN_Y=$((E2E_Y + E2E_WIDGET_Y))
 }
 
 # e2e_manifest FOLDER: files below FOLDER with size, time and checksum, and

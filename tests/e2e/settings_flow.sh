@@ -47,7 +47,7 @@ xdotool windowmove "$main" 460 40
 sleep 0.5
 e2e_shot main-before
 
-xdotool mousemove --window "$main" 300 341 click 1 # 设置
+e2e_click "$main" lab_config # 设置
 settings=$(e2e_window_other_than "$main")
 for _ in $(seq 50); do
     [[ -f "$config" ]] && break
@@ -60,17 +60,19 @@ cmp -s "$config" "$E2E_SCRATCH/discovered" ||
 e2e_shot settings-opened
 
 # The wheel over the account chooser takes the next account, no popup needed.
-xdotool mousemove --window "$settings" 232 80 click 5
+e2e_click "$settings" combo_user 5
 sleep 0.3
-xdotool mousemove --window "$settings" 152 155 click 1 # the age field
+e2e_click "$settings" line_gobackdays # the age field
 xdotool key ctrl+a
 xdotool type --delay 20 30
-xdotool mousemove --window "$settings" 110 117 click 1 # 参与清理
+# 参与清理: its box, at the left end of a check box as wide as the panel.
+e2e_widget "$settings" check_is_clean
+xdotool mousemove --window "$settings" $((E2E_WIDGET_X + E2E_WIDGET_HEIGHT / 2)) \
+    $((E2E_WIDGET_Y + E2E_WIDGET_HEIGHT / 2)) click 1
 sleep 0.2
 e2e_shot settings-edited
-# The window grows to what its estimate needs: the button is found from its
-# bottom (its middle lies 50 px above it: the window's margin, the panel's
-# padding and half the button), once the height has held for a moment.
+# The window grows to what its estimate needs: the button is clicked once
+# the height has held for a moment.
 height=
 for _ in $(seq 30); do
     eval "$(xdotool getwindowgeometry --shell "$settings" | grep HEIGHT)"
@@ -78,7 +80,7 @@ for _ in $(seq 30); do
     height=$HEIGHT
     sleep 0.2
 done
-xdotool mousemove --window "$settings" 310 $((height - 50)) click 1 # 保存并关闭
+e2e_click "$settings" btn_close # 保存并关闭
 for _ in $(seq 50); do
     xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | grep -qx "$settings" || break
     sleep 0.1
@@ -100,7 +102,7 @@ e2e_expected_items "$data" "${accounts[1]}" 30 cpv | sort >"$E2E_SCRATCH/expecte
 count=$(wc -l <"$E2E_SCRATCH/expected")
 ((count > 0)) || e2e_fail "nothing of the second account has expired in the sample"
 
-xdotool mousemove --window "$main" 117 341 click 1 # 开始清理
+e2e_click "$main" lab_clean # 开始清理
 export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
 for _ in $(seq 100); do
     grep -q "一个线程执行结束了" "$E2E_SCRATCH/stdout" 2>/dev/null && break

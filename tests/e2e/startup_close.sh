@@ -11,9 +11,7 @@ e2e_wait_window
 
 # Past the fade-in.
 sleep 0.5
-# The close label sits at the top right of the panel: 14 px of shadow margin,
-# 18 px of panel padding, a 26 px label, 12 px from the top of the panel.
-xdotool mousemove --window "$E2E_WINDOW" $((E2E_WIDTH - 14 - 18 - 13)) $((14 + 12 + 13)) click 1
+e2e_click "$E2E_WINDOW" lab_close
 e2e_wait_exit 1.5
 ((E2E_STATUS == 0)) || e2e_fail "exit status $E2E_STATUS: $(cat "$E2E_SCRATCH/stderr")"
 echo "window ${E2E_WIDTH}x${E2E_HEIGHT} closed through its close label, status 0"

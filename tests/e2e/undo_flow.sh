@@ -61,7 +61,7 @@ e2e_wait_exit 10
 e2e_run_installed
 e2e_wait_window
 sleep 0.8
-xdotool mousemove --window "$E2E_WINDOW" 345 376 click 1 # 撤销上次清理
+e2e_click "$E2E_WINDOW" lab_undo # 撤销上次清理
 for _ in $(seq 100); do
     [[ -e "$E2E_PREFIX/last-clean.record" ]] || break
     sleep 0.1

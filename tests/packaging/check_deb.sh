@@ -5,9 +5,10 @@
 # that appstreamcli accepts, no lintian error, and the program starting from
 # the unpacked tree through its /usr/bin link.
 #
-#   check_deb.sh BUILD_DIR
+#   check_deb.sh BUILD_DIR [QT_MAJOR]    the Qt it was built with, 5 unless told
 set -euo pipefail
 build=$1
+qt=${2:-5}
 for tool in cpack dpkg-deb lintian appstreamcli python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/install-deps --test)"; exit 77; }
 done
@@ -42,7 +43,12 @@ grep -q '^\./usr/share/metainfo/.*\.metainfo\.xml$' "$scratch/contents" || fail 
 if grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./'; then fail "files outside /usr"; fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt5widgets5 libqt5core5a libqt5svg5 libc6; do
+if [[ $qt == 6 ]]; then
+    libraries=(libqt6widgets6 libqt6core6 libqt6svg6)
+else
+    libraries=(libqt5widgets5 libqt5core5a libqt5svg5)
+fi
+for library in "${libraries[@]}" libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 

@@ -2,8 +2,9 @@
 # The Debian package as `cmake --build build --target package` makes it:
 # everything in its place under /usr, the dependencies worked out, the menu
 # entry naming its icon by name, the icons at their sizes, an AppStream file
-# that appstreamcli accepts, no lintian error, and the program starting from
-# the unpacked tree through its /usr/bin link.
+# that appstreamcli accepts, the licence stated, nothing from lintian above
+# its info level and the program hardened, and the program starting from the
+# unpacked tree through its /usr/bin link.
 #
 #   check_deb.sh BUILD_DIR [QT_MAJOR]    the Qt it was built with, 5 unless told
 set -euo pipefail
@@ -35,7 +36,7 @@ for entry in \
     ./usr/share/icons/hicolor/256x256/apps/chatsweep.png \
     ./usr/share/icons/hicolor/scalable/apps/chatsweep.svg \
     ./usr/share/doc/chatsweep/copyright ./usr/share/doc/chatsweep/changelog.Debian.gz \
-    ./usr/share/man/man1/chatsweep.1.gz; do
+    ./usr/share/man/man1/chatsweep.1.gz ./usr/share/lintian/overrides/chatsweep; do
     grep -qxF "$entry" "$scratch/contents" || fail "the package lacks $entry"
 done
 grep -q '^\./usr/share/metainfo/.*\.metainfo\.xml$' "$scratch/contents" || fail "no AppStream file"
@@ -67,12 +68,21 @@ PY
 
 appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" 2>&1 ||
     fail "appstreamcli: $(cat "$scratch/appstream")"
+# The licence, stated where Debian and software centres look for it.
+grep -qx 'License: GPL-3+' "$scratch/root/usr/share/doc/chatsweep/copyright" ||
+    fail "the copyright file does not state GPL-3+: $(cat "$scratch/root/usr/share/doc/chatsweep/copyright")"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$scratch"/root/usr/share/metainfo/*.metainfo.xml ||
+    fail "the AppStream file does not state the project's licence"
+
 # Status 1 is lintian failing to run, which must not read as a clean report;
-# 2 is its verdict on what it found, read from the tags below.
+# 2 is its verdict on what it found, read from the tags below.  Nothing above
+# its info level may remain, and no info tag that says the program was built
+# without a hardening flag (a release build takes dpkg-buildflags' flags).
 lint=0
-lintian --allow-root "$deb" >"$scratch/lintian" 2>&1 || lint=$?
+lintian --allow-root --display-info "$deb" >"$scratch/lintian" 2>&1 || lint=$?
 ((lint != 1)) || fail "lintian did not run: $(cat "$scratch/lintian")"
-if grep '^E:' "$scratch/lintian"; then fail "lintian errors"; fi
+if grep -E '^(E|W):' "$scratch/lintian"; then fail "lintian errors or warnings"; fi
+if grep -E '^I: [^ ]+ hardening-' "$scratch/lintian"; then fail "the program is not hardened"; fi
 
 # Started through the link, the program finds its forms in /usr/lib/chatsweep.
 mkdir -p "$scratch/home"
@@ -82,4 +92,4 @@ HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_CONFIG_HOME=$scratch/hom
 pid=$!
 sleep 1.5
 kill -0 "$pid" 2>/dev/null || fail "the unpacked program ended: $(cat "$scratch/stderr")"
-echo "$(basename "$deb"): $(wc -l <"$scratch/contents") entries under /usr; lintian: $(grep -c '^W:' "$scratch/lintian" || true) warnings, no errors; appstream valid; starts from /usr/bin"
+echo "$(basename "$deb"): $(wc -l <"$scratch/contents") entries under /usr; lintian: no errors or warnings, $(grep -c '^I:' "$scratch/lintian" || true) infos; appstream valid; starts from /usr/bin"

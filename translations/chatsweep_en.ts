@@ -155,7 +155,7 @@
     <name>MainForm</name>
     <message>
         <source>微信清理助手</source>
-        <translation>WeChat Cleaner</translation>
+        <translation>chatsweep</translation>
     </message>
     <message>
         <source>退出</source>

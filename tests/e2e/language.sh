@@ -13,7 +13,7 @@ for face in en zh_CN C; do
         expected=微信清理助手
     else
         E2E_LANGUAGE=$face e2e_run_installed
-        expected=$([[ $face == en ]] && echo "WeChat Cleaner" || echo 微信清理助手)
+        expected=$([[ $face == en ]] && echo chatsweep || echo 微信清理助手)
     fi
     e2e_wait_window
     title=$(xdotool getwindowname "$E2E_WINDOW")

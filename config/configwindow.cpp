@@ -84,9 +84,10 @@ QStringList chooserTexts(const Document &document)
         QString folder = folderAt(document, i);
         while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
             folder.chop(1);
-        folder.truncate(std::max(
-            0,
-            std::max(folder.lastIndexOf(QLatin1Char('/')), folder.lastIndexOf(QLatin1Char('\\')))));
+        folder.truncate(
+            std::max<qsizetype>(0,
+                                std::max<qsizetype>(folder.lastIndexOf(QLatin1Char('/')),
+                                                    folder.lastIndexOf(QLatin1Char('\\')))));
         const QStringList parts = StoredPath::components(folder);
         trees << (parts.isEmpty() ? QString() : parts.last());
         dataFolders << folder;

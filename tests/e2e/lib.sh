@@ -87,6 +87,8 @@ e2e_run_installed() {
     (
         cd "$E2E_SCRATCH/work"
         export HOME="$E2E_SCRATCH/home" XDG_DATA_HOME="$E2E_SCRATCH/home/data"
+        # Discovery reads the native client's Documents from user-dirs.dirs.
+        export XDG_CONFIG_HOME="$E2E_SCRATCH/home/.config"
         # The Chinese face unless the caller asks for another (E2E_LANGUAGE=en,
         # or empty for none).
         export LANGUAGE="${E2E_LANGUAGE-zh_CN}"

@@ -109,6 +109,8 @@ void setTrashHome(const QString &home, const QString &dataHome)
 {
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    // Discovery reads the native client's Documents from user-dirs.dirs.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
 }
 
 bool trashFollowsEnvironment()

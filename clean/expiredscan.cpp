@@ -10,35 +10,13 @@
 
 namespace {
 
-struct Category
+std::string joined(const std::string &folder, std::string_view name)
 {
-    const char *flat;
-    const char *monthRoot;
-};
-
-// In the order of the flags of get_fileNum.
-constexpr Category categories[] = {
-    {"Attachment", "FileStorage/Cache"},
-    {"Files", "FileStorage/File"},
-    {"Image/Image", "FileStorage/Image"},
-    {"Video", "FileStorage/Video"},
-};
-
-// The folder at `relative` ("/" between components) below `account`, each
-// step taken without following a link; not open when any step is missing or
-// a link.
-OpenFolder openBelow(const OpenFolder &account, std::string_view relative)
-{
-    if (!account.isOpen())
-        return OpenFolder();
-    std::size_t slash = std::min(relative.find('/'), relative.size());
-    OpenFolder folder = account.folder(std::string(relative.substr(0, slash)));
-    while (slash < relative.size() && folder.isOpen()) {
-        relative.remove_prefix(slash + 1);
-        slash = std::min(relative.find('/'), relative.size());
-        folder = folder.folder(std::string(relative.substr(0, slash)));
-    }
-    return folder;
+    std::string result = folder;
+    if (!result.empty())
+        result += '/';
+    result.append(name);
+    return result;
 }
 
 void takeAccount(ItemList &list, const std::string &account)
@@ -80,24 +58,74 @@ void ExpiredScan::get_fileNum(const QString &path, qint64 day, bool picCacheChec
     // A missing account folder holds nothing, but each category still
     // checks its threshold.
     const OpenFolder root = OpenFolder::account(account);
+    const Layouts::Layout layout = Layouts::of(root);
     for (int c = 0; c < 4; ++c) {
-        if (checks[c]) {
-            getPathFileNum(age, day, root, categories[c].flat, categories[c].monthRoot, file_list,
-                           dir_list);
-        }
+        if (checks[c])
+            getPathFileNum(age, day, root, layout, Layouts::Category(c), file_list, dir_list);
     }
 }
 
 void ExpiredScan::getPathFileNum(const AgeLimit &age, qint64 day, const OpenFolder &account,
-                                 const char *path_one, const char *path_two, ItemList &file_list,
-                                 ItemList &dir_list) const
+                                 Layouts::Layout layout, Layouts::Category category,
+                                 ItemList &file_list, ItemList &dir_list) const
 {
-    pathFileDeal(age, openBelow(account, path_one), path_one, file_list);
+    const auto ours = [&](const Layouts::Place &place, bool months) {
+        return place.layout == layout && place.category == category && place.months == months;
+    };
+    const auto examine = [&](const OpenFolder &folder, const std::string &path) {
+        pathFileDeal(age, folder, path, file_list);
+    };
+    for (const Layouts::Place &place : Layouts::places()) {
+        if (ours(place, false))
+            eachFolder(account, std::string(), place.folder, examine);
+    }
     const Month threshold = thresholdMonth(day);
-    const OpenFolder root = openBelow(account, path_two);
-    if (!root.isOpen())
+    if (!account.isOpen())
         return;
+    for (const Layouts::Place &place : Layouts::places()) {
+        if (!ours(place, true))
+            continue;
+        eachFolder(account, std::string(), place.folder,
+                   [&](const OpenFolder &root, const std::string &path) {
+                       monthFolders(age, threshold, root, path, place.below, file_list, dir_list);
+                   });
+    }
+}
 
+void ExpiredScan::eachFolder(
+    const OpenFolder &base, const std::string &path, std::string_view pattern,
+    const std::function<void(const OpenFolder &, const std::string &)> &visit) const
+{
+    if (!base.isOpen())
+        return;
+    if (pattern.empty()) {
+        visit(base, path);
+        return;
+    }
+    const std::size_t slash = std::min(pattern.find('/'), pattern.size());
+    const std::string_view step = pattern.substr(0, slash);
+    const std::string_view rest = pattern.substr(std::min(slash + 1, pattern.size()));
+    if (step != "*") {
+        const std::string name(step);
+        eachFolder(base.folder(name), joined(path, name), rest, visit);
+        return;
+    }
+    // Listed first and walked afterwards, so that the order of the lists
+    // follows the listing.  A link is never entered.
+    std::vector<std::string> names;
+    base.list(ListingDetail::Kind, [&](const EntryView &entry) {
+        beat();
+        if (entry.kind == FolderEntry::Kind::Folder)
+            names.emplace_back(entry.name);
+    });
+    for (const std::string &name : names)
+        eachFolder(base.folder(name), joined(path, name), rest, visit);
+}
+
+void ExpiredScan::monthFolders(const AgeLimit &age, const Month &threshold, const OpenFolder &root,
+                               const std::string &path, std::string_view below, ItemList &file_list,
+                               ItemList &dir_list) const
+{
     // The root is listed first and walked afterwards, so that the order of
     // the lists follows the listing even where a month folder is examined.
     // A link is a candidate to go whole, as itself, but is never entered.
@@ -112,19 +140,53 @@ void ExpiredScan::getPathFileNum(const AgeLimit &age, qint64 day, const OpenFold
         if (entry.kind == FolderEntry::Kind::Folder || entry.kind == FolderEntry::Kind::Link)
             folders.push_back({std::string(entry.name), entry.kind == FolderEntry::Kind::Link});
     });
-    std::string folderPath;
+    // Where the part below a month folder goes: the folder that holds it,
+    // relative to the month folder, and its name.
+    const std::size_t lastSlash = below.rfind('/');
+    const std::string_view belowFolder
+        = lastSlash == std::string_view::npos ? std::string_view() : below.substr(0, lastSlash);
+    const std::string_view belowName
+        = lastSlash == std::string_view::npos ? below : below.substr(lastSlash + 1);
+
     for (const Candidate &candidate : folders) {
         const std::optional<Month> month = monthFolder(QString::fromStdString(candidate.name));
         if (!month)
             continue;
-        if (before_deadline(month->year, month->month, threshold.year, threshold.month)) {
-            dir_list.add(path_two, candidate.name);
-        } else if (month->month == threshold.month && !candidate.isLink) {
-            folderPath.assign(path_two);
-            folderPath += '/';
-            folderPath += candidate.name;
-            pathFileDeal(age, root.folder(candidate.name), folderPath, file_list);
+        const bool passed
+            = before_deadline(month->year, month->month, threshold.year, threshold.month);
+        if (passed && below.empty()) {
+            dir_list.add(path, candidate.name);
+            continue;
         }
+        // Everything else is reached through the month folder: never a link.
+        if (candidate.isLink || !(passed || month->month == threshold.month))
+            continue;
+        const std::string monthPath = joined(path, candidate.name);
+        if (!passed) {
+            eachFolder(root.folder(candidate.name), monthPath, below,
+                       [&](const OpenFolder &folder, const std::string &at) {
+                           pathFileDeal(age, folder, at, file_list);
+                       });
+            continue;
+        }
+        // The part goes whole, as itself where it is a link.
+        eachFolder(root.folder(candidate.name), monthPath, belowFolder,
+                   [&](const OpenFolder &holder, const std::string &at) {
+                       bool found = false;
+                       holder.list(ListingDetail::Kind, [&](const EntryView &entry) {
+                           beat();
+                           if (entry.name != belowName)
+                               return;
+                           // As where a folder of the table is entered.
+                           if (entry.kind == FolderEntry::Kind::File)
+                               throw Error("a file stands where the folder " + joined(at, belowName)
+                                           + " belongs");
+                           found = entry.kind == FolderEntry::Kind::Folder
+                               || entry.kind == FolderEntry::Kind::Link;
+                       });
+                       if (found)
+                           dir_list.add(at, belowName);
+                   });
     }
 }
 

@@ -2,19 +2,22 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
 
 #include "folderlisting.h"
 #include "itemlist.h"
+#include "layouts.h"
 #include "wallclock.h"
 
 // Decides what of one account folder is old enough to go: the files that have
-// expired one by one (`file_list`) and the month folders that have expired
-// whole (`dir_list`).  Reads listings and modification times only; moves
-// nothing.  Every failure throws Error and nothing is caught here: a scan that
-// cannot see everything must not pass for one that found nothing.
+// expired one by one (`file_list`) and the month folders (or the part of them
+// that its layout names) that have expired whole (`dir_list`).  Only the
+// places of the account's layout (layouts.h) are looked at.  Reads listings
+// and modification times only; moves nothing.  Every failure throws Error and nothing is caught
+// here: a scan that cannot see everything must not pass for one that found nothing.
 //
 // Below the account folder no link is followed: a link where an item would
 // go (a file, or a month folder that goes whole) is selected as the link
@@ -40,13 +43,13 @@ public:
     void get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
                      bool picCheck, bool videoCheck, ItemList &file_list, ItemList &dir_list) const;
 
-    // One category below the open `account`: the files of the flat folder
-    // `path_one`, and the month folders of the root `path_two` (both relative,
-    // "/" between components), against a threshold month computed from a
-    // fresh reading of the clock.  Throws Error when that threshold falls
-    // outside the calendar, whether or not the folders exist.
+    // One category below the open `account`, whose layout is `layout`: the
+    // files of its flat folders, then its month folders against a threshold
+    // month computed from a fresh reading of the clock.  Throws Error when
+    // that threshold falls outside the calendar, whether or not the folders
+    // exist.
     void getPathFileNum(const AgeLimit &age, qint64 day, const OpenFolder &account,
-                        const char *path_one, const char *path_two, ItemList &file_list,
+                        Layouts::Layout layout, Layouts::Category category, ItemList &file_list,
                         ItemList &dir_list) const;
 
     // Appends the files (and links) directly inside `folder`, which lies at
@@ -76,6 +79,17 @@ public:
 
 private:
     void beat() const;
+    // The month folders of the open root at `path`, with `below` the part of
+    // each that goes ("" for the month folder itself).
+    void monthFolders(const AgeLimit &age, const Month &threshold, const OpenFolder &root,
+                      const std::string &path, std::string_view below, ItemList &file_list,
+                      ItemList &dir_list) const;
+    // Calls `visit` with every folder that `pattern` names below `base`
+    // (which lies at `path`), a "*" component standing for each folder
+    // there; never through a link.
+    void
+    eachFolder(const OpenFolder &base, const std::string &path, std::string_view pattern,
+               const std::function<void(const OpenFolder &, const std::string &)> &visit) const;
 
     Clock m_clock;
     std::function<void()> m_heartbeat;

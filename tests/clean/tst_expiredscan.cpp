@@ -11,6 +11,8 @@
 
 #include "error.h"
 #include "expiredscan.h"
+#include "layoutfixture.h"
+#include "layouts.h"
 #include "testsystem.h"
 
 // The scan over small account folders whose ages are set relative to a fixed
@@ -86,17 +88,19 @@ struct Account
     QByteArray native; // with forward slashes
 };
 
-Account makeAccount(const QString &prefix)
+Account makeAccount(const QString &prefix,
+                    const QString &below = QStringLiteral("WeChat Files/wxid_a"))
 {
 #ifdef Q_OS_WIN
-    QString stored = prefix + QStringLiteral("/Documents/WeChat Files/wxid_a");
+    QString stored = prefix + QStringLiteral("/Documents/") + below;
     const QByteArray native = stored.toUtf8();
     stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
 #else
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
-    const QString stored = QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\wxid_a");
+    QString stored = QStringLiteral("C:\\Users\\me\\Documents\\") + below;
+    stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QByteArray native
-        = QFile::encodeName(prefix) + "/drive_c/users/me/Documents/WeChat Files/wxid_a";
+        = QFile::encodeName(prefix) + "/drive_c/users/me/Documents/" + QFile::encodeName(below);
 #endif
     return {stored, native};
 }
@@ -108,13 +112,31 @@ QByteArrayList sorted(QByteArrayList list)
 }
 
 // Where each selected file lies in the walk: the category, then the flat
-// folder before the month folders.
+// folders before the month folders ("*" any one component).
 int walkPosition(const QByteArray &path)
 {
-    const char *folders[] = {"Attachment/",  "FileStorage/Cache/", "Files/", "FileStorage/File/",
-                             "Image/Image/", "FileStorage/Image/", "Video/", "FileStorage/Video/"};
-    for (int i = 0; i < 8; ++i) {
-        if (path.startsWith(folders[i]))
+    const char *folders[] = {"Attachment",
+                             "FileStorage/Cache",
+                             "cache",
+                             "Files",
+                             "FileStorage/File",
+                             "FileStorage/MsgAttach/*/File",
+                             "msg/file",
+                             "Image/Image",
+                             "FileStorage/Image",
+                             "FileStorage/MsgAttach/*/Image",
+                             "FileStorage/MsgAttach/*/Thumb",
+                             "msg/attach",
+                             "Video",
+                             "FileStorage/Video",
+                             "msg/video"};
+    const QByteArrayList steps = path.split('/');
+    for (int i = 0; i < int(std::size(folders)); ++i) {
+        const QByteArrayList pattern = QByteArray(folders[i]).split('/');
+        bool match = steps.size() > pattern.size();
+        for (int j = 0; match && j < pattern.size(); ++j)
+            match = pattern[j] == "*" || pattern[j] == steps[j];
+        if (match)
             return i;
     }
     return -1;
@@ -141,6 +163,10 @@ private Q_SLOTS:
     void thresholdMonth();
     void scan_data();
     void scan();
+    void layouts_data();
+    void layouts();
+    void layoutOf_data();
+    void layoutOf();
     void failure_data();
     void failure();
     void freshClockPerCategory();
@@ -459,6 +485,85 @@ void TestExpiredScan::scan()
                  foundFiles[i].constData());
 }
 
+void TestExpiredScan::layouts_data()
+{
+    using LayoutFixture::Layout;
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QByteArray>("flags");
+    const std::pair<Layout, const char *> layouts[]
+        = {{Layout::Classic39, "3.9"}, {Layout::Current, "4.x"}};
+    for (const auto &layout : layouts) {
+        for (const char *flags : {"cfpv", "c", "f", "p", "v"}) {
+            QTest::addRow("%s, %s", layout.second, flags) << int(layout.first) << QByteArray(flags);
+        }
+    }
+}
+
+// The account of each layout, one category at a time and all together:
+// exactly the items its table marks, in the order of the walk.
+void TestExpiredScan::layouts()
+{
+    QFETCH(int, layout);
+    QFETCH(QByteArray, flags);
+    const auto kind = LayoutFixture::Layout(layout);
+
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const Account stored = makeAccount(prefix.path(),
+                                       QString::fromUtf8(LayoutFixture::dataFolder(kind) + '/'
+                                                         + LayoutFixture::accountName(kind)));
+    const std::vector<LayoutFixture::Entry> entries = LayoutFixture::entries(kind, fixedNow);
+    const QByteArray made = LayoutFixture::build(stored.native, entries, fixedNow);
+    QVERIFY2(made.isEmpty(), made.constData());
+
+    ItemList fileList;
+    ItemList dirList;
+    const ExpiredScan scan(fixedClock(fixedNow));
+    scan.get_fileNum(stored.stored, LayoutFixture::days, flags.contains('c'), flags.contains('f'),
+                     flags.contains('p'), flags.contains('v'), fileList, dirList);
+
+    const QByteArrayList foundFiles = relative(fileList, stored.native);
+    QCOMPARE(sorted(foundFiles),
+             sorted(LayoutFixture::items(entries, LayoutFixture::Fate::File, flags)));
+    QCOMPARE(sorted(relative(dirList, stored.native)),
+             sorted(LayoutFixture::items(entries, LayoutFixture::Fate::Folder, flags)));
+    for (int i = 1; i < foundFiles.size(); ++i)
+        QVERIFY2(walkPosition(foundFiles[i - 1]) <= walkPosition(foundFiles[i]),
+                 foundFiles[i].constData());
+}
+
+void TestExpiredScan::layoutOf_data()
+{
+    QTest::addColumn<QByteArrayList>("entries");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("empty") << QByteArrayList {} << false;
+    QTest::newRow("classic") << QByteArrayList {"FileStorage/", "Msg/", "config/"} << false;
+    QTest::newRow("db_storage") << QByteArrayList {"db_storage/"} << true;
+    QTest::newRow("msg") << QByteArrayList {"msg/", "cache/"} << true;
+    QTest::newRow("a file named msg") << QByteArrayList {"msg=1d"} << false;
+    QTest::newRow("a file named db_storage") << QByteArrayList {"db_storage=1d"} << false;
+    if (TestSystem::hasSymbolicLinks()) {
+        QTest::newRow("a link named db_storage")
+            << QByteArrayList {"real/", "db_storage>real"} << false;
+    }
+}
+
+// The layout follows what the account folder holds, case and all: the
+// classic "Msg" is not the 4.x "msg", even where the file system would open
+// one for the other.
+void TestExpiredScan::layoutOf()
+{
+    QFETCH(QByteArrayList, entries);
+    QFETCH(bool, current);
+    QTemporaryDir account;
+    QVERIFY(account.isValid());
+    build(QFile::encodeName(account.path()), entries, fixedNow);
+    const OpenFolder folder = OpenFolder::account(nativePath(account.path()));
+    QCOMPARE(Layouts::of(folder) == Layouts::Layout::Current, current);
+    QCOMPARE(Layouts::of(OpenFolder::account(nativePath(account.path() + QStringLiteral("/none")))),
+             Layouts::Layout::Classic);
+}
+
 void TestExpiredScan::failure_data()
 {
     QTest::addColumn<qint64>("day");
@@ -481,6 +586,15 @@ void TestExpiredScan::failure_data()
             << QByteArrayList {"FileStorage/Image/2020-04/a.jpg=900d", "FileStorage/Image/2020-04!"}
             << true;
     }
+    QTest::newRow("file where a chat's month-folder root belongs")
+        << qint64(365) << QByteArray("p")
+        << QByteArrayList {"FileStorage/MsgAttach/0a1b/Image=900d"} << false;
+    QTest::newRow("file where the part of a month folder that goes belongs")
+        << qint64(365) << QByteArray("p")
+        << QByteArrayList {"db_storage/", "msg/attach/0a1b/2019-01/Img=900d"} << false;
+    QTest::newRow("file there in the threshold month")
+        << qint64(365) << QByteArray("p")
+        << QByteArrayList {"db_storage/", "msg/attach/0a1b/2020-04/Img=900d"} << false;
     QTest::newRow("bad month text") << qint64(365) << QByteArray("p")
                                     << QByteArrayList {"FileStorage/Image/2020-04-01/"} << false;
     QTest::newRow("1000000 days, no folders")

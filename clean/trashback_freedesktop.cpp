@@ -175,15 +175,18 @@ public:
                 return Outcome::NotInTrash;
             return failed(why, "cannot read the status of " + entry.location);
         }
-        if (S_ISDIR(st.st_mode) != entry.folder)
+        // A folder item may be a link that stood where a month folder goes,
+        // and went as itself; a file item is never a folder.
+        const bool isFolder = S_ISDIR(st.st_mode);
+        if (entry.folder ? !isFolder && !S_ISLNK(st.st_mode) : isFolder)
             return Outcome::NotInTrash;
 
         Fd parent = openParent(entry);
         if (!parent.valid())
             return failed(why, "cannot open the folder of " + entry.original);
         const std::string name = nameOf(entry.original);
-        const int error = renameNoReplace(files.get(), inTrash.c_str(), entry.folder, parent.get(),
-                                          name.c_str());
+        const int error
+            = renameNoReplace(files.get(), inTrash.c_str(), isFolder, parent.get(), name.c_str());
         if (error == EEXIST || error == ENOTEMPTY)
             return Outcome::PlaceTaken;
         if (error == ENOENT)

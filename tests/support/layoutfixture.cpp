@@ -293,4 +293,21 @@ Manifest without(Manifest manifest, const QByteArrayList &gone)
     return manifest;
 }
 
+QByteArray difference(const Manifest &actual, const Manifest &expected)
+{
+    QByteArray lines;
+    for (const auto &entry : expected) {
+        const auto found = actual.find(entry.first);
+        if (found == actual.end())
+            lines += "missing: " + entry.first + '\n';
+        else if (found->second != entry.second)
+            lines += "changed: " + entry.first + '\n';
+    }
+    for (const auto &entry : actual) {
+        if (expected.find(entry.first) == expected.end())
+            lines += "added: " + entry.first + '\n';
+    }
+    return lines;
+}
+
 } // namespace LayoutFixture

@@ -65,4 +65,8 @@ Manifest manifest(const QByteArray &root);
 // `manifest` without the entries at or below each of `gone`.
 Manifest without(Manifest manifest, const QByteArrayList &gone);
 
+// The entries in which `actual` differs from `expected`, one a line; empty
+// when they are the same.
+QByteArray difference(const Manifest &actual, const Manifest &expected);
+
 } // namespace LayoutFixture

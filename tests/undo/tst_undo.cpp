@@ -2,7 +2,9 @@
 // record still holds, and a real clean put back from a trash in a temporary
 // home, with the cases an undo must leave alone.
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -18,8 +20,10 @@
 #include "accountfixture.h"
 #include "cleaningrun.h"
 #include "cleanrecord.h"
+#include "configjson.h"
 #include "error.h"
 #include "fixturetree.h"
+#include "layoutfixture.h"
 #include "recyclebin.h"
 #include "undorun.h"
 
@@ -110,6 +114,8 @@ private Q_SLOTS:
     void killedClean();
     void undoCutShort();
     void folderMadeAgain();
+    void layouts_data();
+    void layouts();
     void unwritableRecord();
 
 private:
@@ -580,6 +586,91 @@ void TestUndo::folderMadeAgain()
     without.load();
     QCOMPARE(without.run().failed, total);
     QVERIFY(!FixtureTree::exists(m_account));
+}
+
+void TestUndo::layouts_data()
+{
+    using LayoutFixture::Layout;
+    QTest::addColumn<QVector<int>>("layouts");
+    QTest::newRow("3.9 account") << QVector<int> {int(Layout::Classic39)};
+    QTest::newRow("4.x account") << QVector<int> {int(Layout::Current)};
+    QTest::newRow("both trees") << QVector<int> {int(Layout::Classic39), int(Layout::Current)};
+}
+
+// A clean of each layout's account, and of both trees at once, moves exactly
+// the items its table marks and nothing else; the undo puts the deeper
+// items back, also after their per-chat folders were removed meanwhile.
+void TestUndo::layouts()
+{
+    QFETCH(QVector<int>, layouts);
+    const QByteArray data = QFile::encodeName(m_dir->path()) + "/data";
+    const qint64 now = std::time(nullptr);
+    QStringList folders;
+    QByteArrayList records;
+    QByteArrayList gone; // below `data`
+    std::vector<std::string> expected; // whole paths
+    int expectedFolders = 0;
+    for (const int layout : layouts) {
+        const auto kind = LayoutFixture::Layout(layout);
+        const QByteArray below
+            = LayoutFixture::dataFolder(kind) + '/' + LayoutFixture::accountName(kind);
+        const std::vector<LayoutFixture::Entry> entries = LayoutFixture::entries(kind, now);
+        const QByteArray made = LayoutFixture::build(data + '/' + below, entries, now);
+        QVERIFY2(made.isEmpty(), made.constData());
+        folders << QFile::decodeName(data + '/' + below);
+        records << ConfigJson::record(LayoutFixture::accountName(kind), "365", "true", "cfpv");
+        for (const auto fate : {LayoutFixture::Fate::File, LayoutFixture::Fate::Folder}) {
+            for (const QByteArray &item : LayoutFixture::items(entries, fate, "cfpv")) {
+                gone << below + '/' + item;
+                expected.push_back((data + '/' + below + '/' + item).toStdString());
+                expectedFolders += fate == LayoutFixture::Fate::Folder;
+            }
+        }
+    }
+    const Document settings = Document::parse(ConfigJson::document(folders, records).toStdString());
+    const LayoutFixture::Manifest before = LayoutFixture::manifest(data);
+
+    const Clock clock = [now] { return Moment {now, 0}; };
+    const auto cleanAll = [&] {
+        CleaningRun run {ExpiredScan(clock)};
+        run.plan(settings);
+        CleanRecord::Writer record(m_record);
+        run.setRecord(&record);
+        run.run();
+        return run.moved();
+    };
+    QCOMPARE(cleanAll(), int(expected.size()));
+    std::vector<std::string> moved;
+    for (const Entry &entry : CleanRecord::read(m_record))
+        moved.push_back(entry.original);
+    std::sort(moved.begin(), moved.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(moved, expected);
+    const QByteArray afterClean = LayoutFixture::difference(LayoutFixture::manifest(data),
+                                                            LayoutFixture::without(before, gone));
+    QVERIFY2(afterClean.isEmpty(), afterClean.constData());
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.folders, expectedFolders);
+    QCOMPARE(summary.files, int(expected.size()) - expectedFolders);
+    const QByteArray afterUndo = LayoutFixture::difference(LayoutFixture::manifest(data), before);
+    QVERIFY2(afterUndo.isEmpty(), afterUndo.constData());
+    QVERIFY(!QFile::exists(m_record));
+
+    // The client may drop a chat's folders meanwhile: they are made again
+    // below the account folder, as far as the item needs.
+    QCOMPARE(cleanAll(), int(expected.size()));
+    std::error_code ignored;
+    for (const char *perChat : {"/WeChat Files/wxid_classic39/FileStorage/MsgAttach",
+                                "/xwechat_files/someone_ba4b/msg/attach"})
+        std::filesystem::remove_all((data + perChat).toStdString(), ignored);
+    UndoRun again(m_record);
+    again.load();
+    QCOMPARE(again.run().failed, 0);
+    for (const std::string &item : expected)
+        QVERIFY2(FixtureTree::exists(item), item.c_str());
 }
 
 // Nothing moves that the undo could not know of.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -16,11 +17,13 @@
 #include "accountfixture.h"
 #include "cleaningrun.h"
 #include "cleanrecord.h"
+#include "configjson.h"
 #include "error.h"
 #include "estimate.h"
 #include "estimator.h"
 #include "fixturetree.h"
 #include "itemsize.h"
+#include "layoutfixture.h"
 #include "testsystem.h"
 
 class TestEstimate : public QObject
@@ -38,6 +41,8 @@ private Q_SLOTS:
     void linkOnTheWay();
     void estimateIsWhatTheCleanMoves();
     void byCategory();
+    void layouts_data();
+    void layouts();
     void failedScan();
 
     void newerRequestSupersedes();
@@ -262,6 +267,49 @@ void TestEstimate::byCategory()
     QCOMPARE(some[Estimate::Files].files, qint64(2));
     QCOMPARE(some[Estimate::Pictures].bytes, quint64(0));
     QCOMPARE(some[Estimate::Videos].files, qint64(0));
+}
+
+void TestEstimate::layouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("3.9 account") << int(LayoutFixture::Layout::Classic39);
+    QTest::newRow("4.x account") << int(LayoutFixture::Layout::Current);
+}
+
+// Each category's line counts the places of the account's layout, and the
+// lines add up to what a clean press would move.
+void TestEstimate::layouts()
+{
+    QFETCH(int, layout);
+    const auto kind = LayoutFixture::Layout(layout);
+    const QByteArray account = QByteArray::fromStdString(m_root) + '/'
+        + LayoutFixture::dataFolder(kind) + '/' + LayoutFixture::accountName(kind);
+    const qint64 now = std::time(nullptr);
+    const std::vector<LayoutFixture::Entry> entries = LayoutFixture::entries(kind, now);
+    const QByteArray made = LayoutFixture::build(account, entries, now);
+    QVERIFY2(made.isEmpty(), made.constData());
+
+    const QString folder = QFile::decodeName(account);
+    const Estimate::ByCategory lines
+        = Estimate::ofAccount(folder, LayoutFixture::days, {true, true, true, true});
+    Tally sum;
+    const char letters[] = "cfpv";
+    for (int c = 0; c < 4; ++c) {
+        const QByteArray flag(1, letters[c]);
+        QCOMPARE(lines[c].files,
+                 qint64(LayoutFixture::items(entries, LayoutFixture::Fate::File, flag).size()));
+        QCOMPARE(lines[c].folders,
+                 qint64(LayoutFixture::items(entries, LayoutFixture::Fate::Folder, flag).size()));
+        QVERIFY(lines[c].bytes > 0);
+        sum += lines[c];
+    }
+    const Document settings = Document::parse(
+        ConfigJson::document({folder}, {ConfigJson::record("someone", "365", "true", "cfpv")})
+            .toStdString());
+    const Tally run = Estimate::ofRun(settings);
+    QCOMPARE(run.files, sum.files);
+    QCOMPARE(run.folders, sum.folders);
+    QCOMPARE(run.bytes, sum.bytes);
 }
 
 // Where the clean press would fail, so does the estimate.

@@ -4,7 +4,11 @@
 # installed program in Xvfb, a click on the clean label.  Then exactly the
 # expected items are in the trash, trash-list shows each with its original
 # path, trash-restore puts them all back and the tree is as it was.
+#
+#   clean_press.sh PREFIX [3|4]   the sample of the 3.x clients (WeChat Files,
+#                                 the default) or of the 4.x ones (xwechat_files)
 E2E_PREFIX=$1
+layout=${2:-3}
 source "$(dirname "$0")/lib.sh"
 here=$(dirname "$0")
 sample_tool=$here/../../tools/make-sample-data
@@ -16,19 +20,28 @@ export WINEPREFIX=$E2E_SCRATCH/wine
 export LOGNAME=sampleuser
 e2e_own_program
 
-"$sample_tool" "$WINEPREFIX" --accounts 3 --files 120 --seed 5 >/dev/null
-data="$WINEPREFIX/drive_c/users/sampleuser/Documents/WeChat Files"
-mapfile -t accounts < <(cd "$data" && ls -d wxid_* | sort)
+"$sample_tool" "$WINEPREFIX" --layout "$layout" --accounts 3 --files 120 --seed 5 >/dev/null
+if [[ $layout == 4 ]]; then
+    tree=xwechat_files
+    # Accounts are the folders that hold the message databases, whatever their names.
+    mapfile -t accounts < <(cd "$WINEPREFIX/drive_c/users/sampleuser/Documents/$tree" &&
+        for a in *; do [[ -d $a/db_storage ]] && echo "$a"; done | sort)
+else
+    tree="WeChat Files"
+    mapfile -t accounts < <(cd "$WINEPREFIX/drive_c/users/sampleuser/Documents/$tree" &&
+        ls -d wxid_* | sort)
+fi
+data="$WINEPREFIX/drive_c/users/sampleuser/Documents/$tree"
 ((${#accounts[@]} == 3)) || e2e_fail "the sample has ${#accounts[@]} accounts"
 
-python3 - "$E2E_PREFIX/config.json" "${accounts[@]}" <<'PY'
+python3 - "$E2E_PREFIX/config.json" "$tree" "${accounts[@]}" <<'PY'
 import json, sys
-out, accounts = sys.argv[1], sys.argv[2:]
+out, tree, accounts = sys.argv[1], sys.argv[2], sys.argv[3:]
 def record(name, on, days, cache=True, files=True):
     return {"wechat_id": name, "clean_days": days, "is_clean": on, "clean_pic_cache": cache,
             "clean_file": files, "clean_pic": True, "clean_video": True, "is_timer": True,
             "timer": "0h"}
-config = {"data_dir": ["C:\\Users\\sampleuser\\Documents\\WeChat Files\\" + a for a in accounts],
+config = {"data_dir": ["C:\\Users\\sampleuser\\Documents\\%s\\%s" % (tree, a) for a in accounts],
           "users": [record(accounts[0], True, 365), record(accounts[1], False, 30),
                     record(accounts[2], True, "200", files=False)]}
 open(out, "w").write(json.dumps(config))
@@ -72,4 +85,4 @@ left=$(trash-list | wc -l)
 ((left == 0)) || e2e_fail "$left items left in the trash after restoring"
 e2e_manifest "$WINEPREFIX" >"$E2E_SCRATCH/after"
 diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the restored tree differs"
-echo "$expected_count items moved to the trash, listed with their paths, all restored; tree unchanged"
+echo "$expected_count items of $tree moved to the trash, listed with their paths, all restored; tree unchanged"

@@ -138,14 +138,37 @@ e2e_wait_exit() {
 # by letters (c cache, f files, p pictures, v videos): files at least DAYS
 # whole days old in the flat folders and in the month folders with the
 # threshold month's number; month folders before the threshold month, whole.
+# An account holding db_storage or msg is one of the 4.x clients, whose
+# month folders lie elsewhere; "*" is a folder per chat, and of a 4.x chat's
+# month folder only Img goes.
 e2e_expected_items() {
     python3 - "$@" <<'PY'
 import datetime, os, re, sys
 data, account, days, categories = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 now = datetime.datetime.now()
-threshold = now - datetime.timedelta(days=days)
-places = {"c": ("Attachment", "FileStorage/Cache"), "f": ("Files", "FileStorage/File"),
-          "p": ("Image/Image", "FileStorage/Image"), "v": ("Video", "FileStorage/Video")}
+threshold = (now.date() - datetime.timedelta(days=days))
+classic = {"c": (["Attachment"], ["FileStorage/Cache"]),
+           "f": (["Files"], ["FileStorage/File", "FileStorage/MsgAttach/*/File"]),
+           "p": (["Image/Image"], ["FileStorage/Image", "FileStorage/MsgAttach/*/Image",
+                                   "FileStorage/MsgAttach/*/Thumb"]),
+           "v": (["Video"], ["FileStorage/Video"])}
+current = {"c": ([], ["cache"]), "f": ([], ["msg/file"]), "p": ([], ["msg/attach/*:Img"]),
+           "v": ([], ["msg/video"])}
+home = os.path.join(data, account)
+names = os.listdir(home) if os.path.isdir(home) else []
+places = current if any(n in ("db_storage", "msg") and os.path.isdir(os.path.join(home, n))
+                        for n in names) else classic
+def expand(folder, steps):
+    if not steps:
+        yield folder
+        return
+    if steps[0] == "*":
+        subs = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        for sub in subs:
+            if os.path.isdir(os.path.join(folder, sub)):
+                yield from expand(os.path.join(folder, sub), steps[1:])
+    else:
+        yield from expand(os.path.join(folder, steps[0]), steps[1:])
 def files(folder):
     if os.path.isdir(folder):
         for name in os.listdir(folder):
@@ -154,16 +177,23 @@ def files(folder):
             if os.path.isfile(path) and age.days >= days:
                 print(path)
 for c in categories:
-    flat, root = (os.path.join(data, account, p) for p in places[c])
-    files(flat)
-    for name in os.listdir(root) if os.path.isdir(root) else []:
-        if not re.match(r"\d{4}-\d{2}", name) or not os.path.isdir(os.path.join(root, name)):
-            continue
-        year, month = int(name[:4]), int(name.split("-", 1)[1])
-        if (year, month) < (threshold.year, threshold.month):
-            print(os.path.join(root, name))
-        elif month == threshold.month:
-            files(os.path.join(root, name))
+    flats, roots = places[c]
+    for flat in flats:
+        files(os.path.join(home, flat))
+    for pattern in roots:
+        pattern, _, below = pattern.partition(":")
+        for root in expand(home, pattern.split("/")):
+            for name in os.listdir(root) if os.path.isdir(root) else []:
+                month_folder = os.path.join(root, name)
+                if not re.match(r"\d{4}-\d{2}", name) or not os.path.isdir(month_folder):
+                    continue
+                year, month = int(name[:4]), int(name.split("-", 1)[1])
+                part = os.path.join(month_folder, below) if below else month_folder
+                if (year, month) < (threshold.year, threshold.month):
+                    if os.path.isdir(part):
+                        print(part)
+                elif month == threshold.month:
+                    files(part)
 PY
 }
 

@@ -8,13 +8,18 @@
 # the trash (Wine's is the freedesktop one of the Linux side), and
 # trash-restore puts them all back as they were.
 #
-#   clean_flow.sh ZIP TEMPLATE_PREFIX
+#   clean_flow.sh ZIP TEMPLATE_PREFIX [3|4]
 #
-# With E2E_SHOTS set, the main and the settings window are saved there as
-# windows-main.png and windows-settings.png.  Positions are those of the
-# forms at 100 % with Wine's fonts, relative to each window.
+# With 4, the sample is one of the 4.x clients (Documents\xwechat_files) and
+# config.json is written by hand, as discovery would write it with the first
+# account enabled; the rest of the flow is the same.
+#
+# With E2E_SHOTS set, on the 3.x sample, the main and the settings window
+# are saved there as windows-main.png and windows-settings.png.  Positions
+# are those of the forms at 100 % with Wine's fonts, relative to each window.
 zip=$1
 template=$2
+layout=${3:-3}
 E2E_WINE=1
 source "$(dirname "$0")/../e2e/lib.sh"
 here=$(dirname "$0")
@@ -48,9 +53,27 @@ config=$program/config.json
 login=$(cd "$WINEPREFIX/drive_c/users" && ls | grep -vx Public | head -n1)
 [[ -n $login ]] || e2e_fail "the Wine prefix has no user folder"
 export LOGNAME=$login
-"$here/../../tools/make-sample-data" "$WINEPREFIX" --accounts 2 --files 80 --seed 13 >/dev/null
-data="$WINEPREFIX/drive_c/users/$login/Documents/WeChat Files"
+"$here/../../tools/make-sample-data" "$WINEPREFIX" --layout "$layout" --accounts 2 --files 80 \
+    --seed 13 >/dev/null
+tree="WeChat Files"
+[[ $layout == 4 ]] && tree=xwechat_files
+data="$WINEPREFIX/drive_c/users/$login/Documents/$tree"
 [[ -d $data ]] || e2e_fail "no sample at $data"
+if [[ $layout == 4 ]]; then
+    first=$(cd "$data" && for a in *; do [[ -d $a/db_storage ]] && echo "$a"; done | sort | head -n1)
+    python3 - "$config" "$data" "$login" "$first" <<'PY'
+import json, os, sys
+config, data, login, first = sys.argv[1:]
+names = sorted(n for n in os.listdir(data) if os.path.isdir(os.path.join(data, n, "db_storage")))
+def record(name):
+    return {"wechat_id": name, "clean_days": 365, "is_clean": name == first,
+            "clean_pic_cache": True, "clean_file": False, "clean_pic": True, "clean_video": True,
+            "is_timer": True, "timer": "0h"}
+json.dump({"data_dir": ["C:\\Users\\%s\\Documents\\xwechat_files\\%s" % (login, n)
+                        for n in names],
+           "users": [record(n) for n in names]}, open(config, "w"))
+PY
+fi
 
 manifest() {
     (cd "$data" && find . -type f -printf '%p %s %T@\n' | sort &&
@@ -73,7 +96,7 @@ geometry() {
     wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
 }
 shot() {
-    [[ -n ${E2E_SHOTS:-} ]] || return 0
+    [[ -n ${E2E_SHOTS:-} && $layout == 3 ]] || return 0
     mkdir -p "$E2E_SHOTS"
     geometry "$2"
     local m=24
@@ -113,23 +136,24 @@ clean_x=$((bx + 40))
 clean_y=$((by + 15))
 settings_x=$((2 * wx + ww - clean_x))
 
-xdotool mousemove "$settings_x" "$clean_y" click 1
-settings=
-for _ in $(seq 100); do
-    settings=$(windows | grep -vx "$main" | head -n1 || true)
-    [[ -n $settings ]] && break
-    sleep 0.1
-done
-[[ -n $settings ]] || e2e_fail "no settings window after the click on 设置"
-for _ in $(seq 100); do
-    [[ -f $config ]] && break
-    sleep 0.1
-done
-[[ -f $config ]] || e2e_fail "no config.json after the settings press"
-xdotool windowmove "$settings" 40 60
-sleep 1
+if [[ $layout == 3 ]]; then
+    xdotool mousemove "$settings_x" "$clean_y" click 1
+    settings=
+    for _ in $(seq 100); do
+        settings=$(windows | grep -vx "$main" | head -n1 || true)
+        [[ -n $settings ]] && break
+        sleep 0.1
+    done
+    [[ -n $settings ]] || e2e_fail "no settings window after the click on 设置"
+    for _ in $(seq 100); do
+        [[ -f $config ]] && break
+        sleep 0.1
+    done
+    [[ -f $config ]] || e2e_fail "no config.json after the settings press"
+    xdotool windowmove "$settings" 40 60
+    sleep 1
 
-python3 - "$config" "$data" "$login" <<'PY' || e2e_fail "config.json is not what discovery writes: $(cat "$config")"
+    python3 - "$config" "$data" "$login" <<'PY' || e2e_fail "config.json is not what discovery writes: $(cat "$config")"
 import json, os, sys
 config, data, login = sys.argv[1:]
 names = [n for n in os.listdir(data)
@@ -142,33 +166,34 @@ expected = {"data_dir": ["C:\\Users\\%s\\Documents\\WeChat Files\\%s" % (login, 
             "users": [record(n) for n in names]}
 assert json.load(open(config)) == expected, open(config).read()
 PY
-first=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["users"][0]["wechat_id"])' "$config")
-shot windows-settings "$settings"
+    first=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["users"][0]["wechat_id"])' "$config")
+    shot windows-settings "$settings"
 
-# The account chooser has the focus at opening; the next control is
-# "参与清理" (the layout moves with what the chooser shows, the order not).
-geometry "$settings"
-xdotool mousemove --window "$settings" $((ww / 2 + 60)) 36 click 1 # the title row: the keyboard
-sleep 0.3
-xdotool key --delay 100 Tab space
-sleep 0.3
-geometry "$settings"
-import -window root "$E2E_SCRATCH/settings.png"
-read -r sx sy < <(pixel_of "$E2E_SCRATCH/settings.png" '#1890FF' $((wx + ww / 2)) $((wy + wh * 3 / 4)) \
-    $((wx + ww)) $((wy + wh))) || e2e_fail "no 保存并关闭 button seen in the settings window"
-xdotool mousemove $((sx + 20)) $((sy + 12)) click 1 # 保存并关闭
-for _ in $(seq 100); do
-    windows | grep -qx "$settings" || break
-    sleep 0.1
-done
-if windows | grep -qx "$settings"; then
-    e2e_fail "the settings window is still open after saving"
-fi
-python3 - "$config" <<'PY' || e2e_fail "the save did not enable the first account: $(cat "$config")"
+    # The account chooser has the focus at opening; the next control is
+    # "参与清理" (the layout moves with what the chooser shows, the order not).
+    geometry "$settings"
+    xdotool mousemove --window "$settings" $((ww / 2 + 60)) 36 click 1 # the title row: the keyboard
+    sleep 0.3
+    xdotool key --delay 100 Tab space
+    sleep 0.3
+    geometry "$settings"
+    import -window root "$E2E_SCRATCH/settings.png"
+    read -r sx sy < <(pixel_of "$E2E_SCRATCH/settings.png" '#1890FF' $((wx + ww / 2)) $((wy + wh * 3 / 4)) \
+        $((wx + ww)) $((wy + wh))) || e2e_fail "no 保存并关闭 button seen in the settings window"
+    xdotool mousemove $((sx + 20)) $((sy + 12)) click 1 # 保存并关闭
+    for _ in $(seq 100); do
+        windows | grep -qx "$settings" || break
+        sleep 0.1
+    done
+    if windows | grep -qx "$settings"; then
+        e2e_fail "the settings window is still open after saving"
+    fi
+    python3 - "$config" <<'PY' || e2e_fail "the save did not enable the first account: $(cat "$config")"
 import json, sys
 users = json.load(open(sys.argv[1]))["users"]
 assert users[0]["is_clean"] is True and users[1]["is_clean"] is False, users
 PY
+fi
 
 e2e_expected_items "$data" "$first" 365 cpv | sort >"$E2E_SCRATCH/expected"
 count=$(wc -l <"$E2E_SCRATCH/expected")
@@ -199,4 +224,4 @@ left=$(trash-list | wc -l)
 ((left == 0)) || e2e_fail "$left items left in the trash after restoring"
 manifest >"$E2E_SCRATCH/after"
 diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the restored tree differs"
-echo "discovery wrote config.json; $count items of $first went to the trash and all came back"
+echo "$count items of $first in $tree went to the trash and all came back"

@@ -2,6 +2,7 @@
 // shell: what it moves, what it leaves, and the two formats of "$I…" files.
 
 #include <map>
+#include <vector>
 
 #include <QTest>
 
@@ -73,6 +74,8 @@ class TestRecycledRestore : public QObject
 private Q_SLOTS:
     void putBack_data();
     void putBack();
+    void deepItem_data();
+    void deepItem();
 };
 
 void TestRecycledRestore::putBack_data()
@@ -161,6 +164,65 @@ void TestRecycledRestore::putBack()
         QVERIFY(fake.files.count(original.substr(0, original.rfind('\\')) + "\\老 (2).mp4"));
     if (change == QLatin1String("no folder"))
         QCOMPARE(fake.files.at(account + "\\Video"), std::string("<folder>"));
+}
+
+void TestRecycledRestore::deepItem_data()
+{
+    QTest::addColumn<QByteArrayList>("present"); // below the account folder; "<link>" after a name
+    QTest::addColumn<int>("outcome");
+    using O = TrashBack::Outcome;
+    QTest::newRow("in place") << QByteArrayList {"msg", "msg\\attach", "msg\\attach\\c1",
+                                                 "msg\\attach\\c1\\2024-03"}
+                              << int(O::PutBack);
+    QTest::newRow("its month folder removed")
+        << QByteArrayList {"msg", "msg\\attach", "msg\\attach\\c1"} << int(O::PutBack);
+    QTest::newRow("its chat's folder removed")
+        << QByteArrayList {"msg", "msg\\attach"} << int(O::PutBack);
+    QTest::newRow("everything below the account removed") << QByteArrayList {} << int(O::PutBack);
+    QTest::newRow("its chat's folder a link")
+        << QByteArrayList {"msg", "msg\\attach", "msg\\attach\\c1<link>"} << int(O::Failed);
+}
+
+// A 4.x picture folder, four folders below its account: whatever is missing
+// on the way is made again, from the account folder down and never above it.
+void TestRecycledRestore::deepItem()
+{
+    QFETCH(QByteArrayList, present);
+    QFETCH(int, outcome);
+
+    auto shell = std::make_unique<FakeShell>();
+    FakeShell &fake = *shell;
+    const std::string account = "C:\\Users\\u\\Documents\\xwechat_files\\someone_ba4b";
+    const std::string place = account + "\\msg\\attach\\c1\\2024-03\\Img";
+    const std::string item = binFolder + "\\$RAB12CD";
+    const std::string info = binFolder + "\\$IAB12CD";
+    fake.files[item] = "<folder>";
+    fake.files[info] = infoFile(2, QString::fromStdString(place));
+    fake.files[account] = "<folder>";
+    for (QByteArray folder : present) {
+        const bool link = folder.endsWith("<link>");
+        if (link)
+            folder.chop(6);
+        fake.files[account + "\\" + folder.toStdString()] = link ? "<link>" : "<folder>";
+    }
+
+    RecycledTrashBack back(std::move(shell));
+    std::string why;
+    QCOMPARE(int(back.putBack({true, account, place, item}, why)), outcome);
+    if (outcome != int(TrashBack::Outcome::PutBack)) {
+        QVERIFY(fake.files.count(item));
+        return;
+    }
+    QCOMPARE(fake.files.at(place), std::string("<folder>"));
+    std::vector<std::string> made;
+    for (const auto &entry : fake.files) {
+        if (entry.first != place && entry.first != account && entry.first.rfind(binFolder, 0) != 0)
+            made.push_back(entry.first);
+    }
+    const std::vector<std::string> onTheWay
+        = {account + "\\msg", account + "\\msg\\attach", account + "\\msg\\attach\\c1",
+           account + "\\msg\\attach\\c1\\2024-03"};
+    QCOMPARE(made, onTheWay);
 }
 
 QTEST_GUILESS_MAIN(TestRecycledRestore)

@@ -10,9 +10,8 @@
 #
 #   clean_flow.sh ZIP TEMPLATE_PREFIX [3|4]
 #
-# With 4, the sample is one of the 4.x clients (Documents\xwechat_files) and
-# config.json is written by hand, as discovery would write it with the first
-# account enabled; the rest of the flow is the same.
+# With 4, the sample is one of the 4.x clients, found at
+# C:\Users\<login>\Documents\xwechat_files; the flow is the same.
 #
 # With E2E_SHOTS set, on the 3.x sample, the main and the settings window
 # are saved there as windows-main.png and windows-settings.png.  Positions
@@ -59,21 +58,6 @@ tree="WeChat Files"
 [[ $layout == 4 ]] && tree=xwechat_files
 data="$WINEPREFIX/drive_c/users/$login/Documents/$tree"
 [[ -d $data ]] || e2e_fail "no sample at $data"
-if [[ $layout == 4 ]]; then
-    first=$(cd "$data" && for a in *; do [[ -d $a/db_storage ]] && echo "$a"; done | sort | head -n1)
-    python3 - "$config" "$data" "$login" "$first" <<'PY'
-import json, os, sys
-config, data, login, first = sys.argv[1:]
-names = sorted(n for n in os.listdir(data) if os.path.isdir(os.path.join(data, n, "db_storage")))
-def record(name):
-    return {"wechat_id": name, "clean_days": 365, "is_clean": name == first,
-            "clean_pic_cache": True, "clean_file": False, "clean_pic": True, "clean_video": True,
-            "is_timer": True, "timer": "0h"}
-json.dump({"data_dir": ["C:\\Users\\%s\\Documents\\xwechat_files\\%s" % (login, n)
-                        for n in names],
-           "users": [record(n) for n in names]}, open(config, "w"))
-PY
-fi
 
 manifest() {
     (cd "$data" && find . -type f -printf '%p %s %T@\n' | sort &&
@@ -136,64 +120,77 @@ clean_x=$((bx + 40))
 clean_y=$((by + 15))
 settings_x=$((2 * wx + ww - clean_x))
 
-if [[ $layout == 3 ]]; then
-    xdotool mousemove "$settings_x" "$clean_y" click 1
-    settings=
-    for _ in $(seq 100); do
-        settings=$(windows | grep -vx "$main" | head -n1 || true)
-        [[ -n $settings ]] && break
-        sleep 0.1
-    done
-    [[ -n $settings ]] || e2e_fail "no settings window after the click on 设置"
-    for _ in $(seq 100); do
-        [[ -f $config ]] && break
-        sleep 0.1
-    done
-    [[ -f $config ]] || e2e_fail "no config.json after the settings press"
-    xdotool windowmove "$settings" 40 60
-    sleep 1
+xdotool mousemove "$settings_x" "$clean_y" click 1
+settings=
+for _ in $(seq 100); do
+    settings=$(windows | grep -vx "$main" | head -n1 || true)
+    [[ -n $settings ]] && break
+    sleep 0.1
+done
+[[ -n $settings ]] || e2e_fail "no settings window after the click on 设置"
+for _ in $(seq 100); do
+    [[ -f $config ]] && break
+    sleep 0.1
+done
+[[ -f $config ]] || e2e_fail "no config.json after the settings press"
+xdotool windowmove "$settings" 40 60
+sleep 1
 
-    python3 - "$config" "$data" "$login" <<'PY' || e2e_fail "config.json is not what discovery writes: $(cat "$config")"
+python3 - "$config" "$data" "$login" "$tree" <<'PY' || e2e_fail "config.json is not what discovery writes: $(cat "$config")"
 import json, os, sys
-config, data, login = sys.argv[1:]
-names = [n for n in os.listdir(data)
-         if n not in ("All Users", "Applet") and os.path.isdir(os.path.join(data, n))]
+config, data, login, tree = sys.argv[1:]
+def account(n):
+    if tree == "xwechat_files":
+        return any(os.path.isdir(os.path.join(data, n, m)) for m in ("db_storage", "msg"))
+    return n not in ("All Users", "Applet") and os.path.isdir(os.path.join(data, n))
+names = [n for n in os.listdir(data) if account(n)]
 def record(name):
     return {"wechat_id": name, "clean_days": 365, "is_clean": False, "clean_pic_cache": True,
             "clean_file": False, "clean_pic": True, "clean_video": True, "is_timer": True,
             "timer": "0h"}
-expected = {"data_dir": ["C:\\Users\\%s\\Documents\\WeChat Files\\%s" % (login, n) for n in names],
+expected = {"data_dir": ["C:\\Users\\%s\\Documents\\%s\\%s" % (login, tree, n) for n in names],
             "users": [record(n) for n in names]}
-assert json.load(open(config)) == expected, open(config).read()
+written = json.load(open(config))
+# Documents as Windows names it (Wine's known folder says "C:\users\..."):
+# the same folder, whatever the case of the part up to it.
+def folded(folder):
+    at = folder.index("\\Documents\\") + len("\\Documents\\")
+    return folder[:at].lower() + folder[at:]
+# In the order Windows lists the folder (Wine's is by name), each folder
+# with its own record.
+def pairs(document):
+    return sorted((folded(d), json.dumps(r, sort_keys=True))
+                  for d, r in zip(document["data_dir"], document["users"]))
+assert set(written) == set(expected) and len(written["data_dir"]) == len(written["users"]), written
+assert pairs(written) == pairs(expected), open(config).read()
 PY
-    first=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["users"][0]["wechat_id"])' "$config")
-    shot windows-settings "$settings"
+first=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["users"][0]["wechat_id"])' "$config")
+shot windows-settings "$settings"
 
-    # The account chooser has the focus at opening; the next control is
-    # "参与清理" (the layout moves with what the chooser shows, the order not).
-    geometry "$settings"
-    xdotool mousemove --window "$settings" $((ww / 2 + 60)) 36 click 1 # the title row: the keyboard
-    sleep 0.3
-    xdotool key --delay 100 Tab space
-    sleep 0.3
-    geometry "$settings"
-    import -window root "$E2E_SCRATCH/settings.png"
-    read -r sx sy < <(pixel_of "$E2E_SCRATCH/settings.png" '#1890FF' $((wx + ww / 2)) $((wy + wh * 3 / 4)) \
-        $((wx + ww)) $((wy + wh))) || e2e_fail "no 保存并关闭 button seen in the settings window"
-    xdotool mousemove $((sx + 20)) $((sy + 12)) click 1 # 保存并关闭
-    for _ in $(seq 100); do
-        windows | grep -qx "$settings" || break
-        sleep 0.1
-    done
-    if windows | grep -qx "$settings"; then
-        e2e_fail "the settings window is still open after saving"
-    fi
-    python3 - "$config" <<'PY' || e2e_fail "the save did not enable the first account: $(cat "$config")"
+# The account chooser has the focus at opening; the next control is
+# "参与清理" (the layout moves with what the chooser shows, the order not).
+geometry "$settings"
+xdotool mousemove --window "$settings" $((ww / 2 + 60)) 36 click 1 # the title row: the keyboard
+sleep 0.3
+xdotool key --delay 100 Tab space
+sleep 0.3
+geometry "$settings"
+import -window root "$E2E_SCRATCH/settings.png"
+read -r sx sy < <(pixel_of "$E2E_SCRATCH/settings.png" '#1890FF' $((wx + ww / 2)) $((wy + wh * 3 / 4)) \
+    $((wx + ww)) $((wy + wh))) || e2e_fail "no 保存并关闭 button seen in the settings window"
+xdotool mousemove $((sx + 20)) $((sy + 12)) click 1 # 保存并关闭
+for _ in $(seq 100); do
+    windows | grep -qx "$settings" || break
+    sleep 0.1
+done
+if windows | grep -qx "$settings"; then
+    e2e_fail "the settings window is still open after saving"
+fi
+python3 - "$config" <<'PY' || e2e_fail "the save did not enable the first account: $(cat "$config")"
 import json, sys
 users = json.load(open(sys.argv[1]))["users"]
 assert users[0]["is_clean"] is True and users[1]["is_clean"] is False, users
 PY
-fi
 
 e2e_expected_items "$data" "$first" 365 cpv | sort >"$E2E_SCRATCH/expected"
 count=$(wc -l <"$E2E_SCRATCH/expected")
@@ -224,4 +221,4 @@ left=$(trash-list | wc -l)
 ((left == 0)) || e2e_fail "$left items left in the trash after restoring"
 manifest >"$E2E_SCRATCH/after"
 diff -u "$E2E_SCRATCH/before" "$E2E_SCRATCH/after" >&2 || e2e_fail "the restored tree differs"
-echo "$count items of $first in $tree went to the trash and all came back"
+echo "discovery wrote config.json; $count items of $first in $tree went to the trash and all came back"

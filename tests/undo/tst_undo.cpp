@@ -662,13 +662,19 @@ void TestUndo::layouts()
     // The client may drop a chat's folders meanwhile: they are made again
     // below the account folder, as far as the item needs.
     QCOMPARE(cleanAll(), int(expected.size()));
-    std::error_code ignored;
-    for (const char *perChat : {"/WeChat Files/wxid_classic39/FileStorage/MsgAttach",
-                                "/xwechat_files/someone_ba4b/msg/attach"})
-        std::filesystem::remove_all((data + perChat).toStdString(), ignored);
+    for (const int layout : layouts) {
+        const auto kind = LayoutFixture::Layout(layout);
+        const QByteArray chats = data + '/' + LayoutFixture::dataFolder(kind) + '/'
+            + LayoutFixture::accountName(kind)
+            + (kind == LayoutFixture::Layout::Classic39 ? "/FileStorage/MsgAttach" : "/msg/attach");
+        std::error_code error;
+        std::filesystem::remove_all(chats.toStdString(), error);
+        QVERIFY2(!error, chats.constData());
+    }
     UndoRun again(m_record);
     again.load();
-    QCOMPARE(again.run().failed, 0);
+    const UndoRun::Summary second = again.run();
+    QCOMPARE(second.files + second.folders, int(expected.size()));
     for (const std::string &item : expected)
         QVERIFY2(FixtureTree::exists(item), item.c_str());
 }

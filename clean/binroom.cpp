@@ -1,6 +1,29 @@
 #include "binroom.h"
 
+#include <algorithm>
+
 namespace BinRoom {
+
+std::optional<std::uint64_t> capacity(std::optional<std::uint32_t> policyPercent,
+                                      std::optional<std::uint32_t> maxCapacityMegabytes,
+                                      std::optional<std::uint64_t> volumeBytes)
+{
+    if (policyPercent) {
+        if (!volumeBytes)
+            return std::nullopt;
+        const std::uint64_t percent = std::min<std::uint32_t>(*policyPercent, 100);
+        // Divided first where the product could overflow.
+        return *volumeBytes / 100 * percent + *volumeBytes % 100 * percent / 100;
+    }
+    if (maxCapacityMegabytes)
+        return std::uint64_t(*maxCapacityMegabytes) * 1024 * 1024;
+    if (!volumeBytes)
+        return std::nullopt;
+    constexpr std::uint64_t first = std::uint64_t(40) * 1024 * 1024 * 1024;
+    if (*volumeBytes <= first)
+        return *volumeBytes / 10;
+    return first / 10 + (*volumeBytes - first) / 20;
+}
 
 std::optional<BinShortfall> shortfall(const DriveNeed &need)
 {

@@ -44,6 +44,17 @@ struct BinShortfall
 
 namespace BinRoom {
 
+// A bin's configured size in bytes, as Windows settles it: the "maximum
+// Recycle Bin size" policy (`policyPercent`, a share of the volume, which
+// overrides the user's setting) first, then the user's size for the volume
+// (`maxCapacityMegabytes`), else the default share of the volume: 10 % of
+// its first 40 GB and 5 % of the rest.  Nothing when none of these can be
+// worked out (the volume's size unknown where it is needed).  A policy over
+// 100 % counts as 100 %.
+std::optional<std::uint64_t> capacity(std::optional<std::uint32_t> policyPercent,
+                                      std::optional<std::uint32_t> maxCapacityMegabytes,
+                                      std::optional<std::uint64_t> volumeBytes);
+
 // Nothing when the bin takes `need.needed` more bytes without dropping
 // anything.  A bin already over its size has no room left.
 std::optional<BinShortfall> shortfall(const DriveNeed &need);

@@ -73,8 +73,9 @@ public:
     // the items of `lists` (files, and folders with their contents) without
     // dropping anything for good, or that has no bin.  Nothing when all fit,
     // which is always so where the bin has no size limit.  `heartbeat` is
-    // called every few hundred entries while sizes are counted.  Throws Error
-    // when the size of an item cannot be read.
+    // called every few hundred entries while sizes are counted.  An item
+    // whose path the bin cannot take is left out (the move refuses it in its
+    // turn); throws Error only when the size of an item cannot be read.
     std::optional<BinShortfall> shortfallFor(const std::vector<const ItemList *> &lists,
                                              const std::function<void()> &heartbeat = {});
 

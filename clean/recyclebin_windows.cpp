@@ -2,7 +2,9 @@
 // per batch, with a progress sink that refuses every deletion for good and
 // judges each item by its own result.  Where IFileOperation is not
 // implemented (Wine), SHFileOperationW one item at a time, with flags that
-// make the shell ask before it would delete anything for good.
+// make the shell ask before it would delete anything for good.  Either way
+// any dialog the shell opens during our call is answered "No" before it
+// shows (NoDialogs), so no answer of the user can lose a file.
 
 #include "recyclebin.h"
 
@@ -25,21 +27,25 @@
 #include "error.h"
 #include "itemsize.h"
 #include "recyclejudge.h"
+#include "shellguard_windows.h"
 
 static_assert(RecycleJudge::recycleFlag == TSF_DELETE_RECYCLE_IF_POSSIBLE,
               "the judge must look for the shell's own recycle flag");
 
 namespace {
 
-// The shell's paths stop short of MAX_PATH; "\\?\" paths are not taken.
+// The shell's paths stop short of MAX_PATH, unless they are "\\?\" ones
+// and the system takes those (longPathsTaken()).
 constexpr std::size_t shellPathLimit = MAX_PATH - 1;
 
 // What the shell is asked for.  No UI: a deletion for good is refused by the
 // sink instead of being confirmed, and errors come back as results; early
 // failure stops the operation at the first item that fails, as the batch
-// ends there anyway.
+// ends there anyway.  FOF_WANTNUKEWARNING too: should the shell decide on a
+// deletion for good after the sink's veto (the flags may change during the
+// operation), it has to ask, and NoDialogs answers "No".
 constexpr DWORD operationFlags
-    = FOF_NO_UI | FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | FOFX_EARLYFAILURE;
+    = FOF_NO_UI | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING | FOFX_RECYCLEONDELETE | FOFX_EARLYFAILURE;
 
 // SHFileOperationW, for one item: silent while it recycles, but
 // FOF_WANTNUKEWARNING makes it ask before deleting anything for good even
@@ -90,9 +96,37 @@ std::string describe(HRESULT code)
     return message.empty() ? hex(code) : utf8(message) + " (" + hex(code) + ")";
 }
 
+// Whether the shell's IFileOperation takes "\\?\" paths longer than
+// MAX_PATH: Windows 10 1607 (build 14393) and later, with long paths
+// enabled for the machine.  The build is read from ntdll, which tells the
+// truth whatever the program's manifest says.
+bool longPathsTaken()
+{
+    static const bool taken = [] {
+        using GetVersion = LONG(WINAPI *)(OSVERSIONINFOW *);
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        const auto getVersion = ntdll ? reinterpret_cast<GetVersion>(reinterpret_cast<void *>(
+                                    GetProcAddress(ntdll, "RtlGetVersion")))
+                                      : nullptr;
+        OSVERSIONINFOW version = {};
+        version.dwOSVersionInfoSize = sizeof version;
+        if (!getVersion || getVersion(&version) != 0 || version.dwMajorVersion < 10
+            || version.dwBuildNumber < 14393)
+            return false;
+        DWORD enabled = 0;
+        DWORD size = sizeof enabled;
+        return RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\FileSystem",
+                            L"LongPathsEnabled", RRF_RT_REG_DWORD, nullptr, &enabled, &size)
+            == ERROR_SUCCESS
+            && enabled != 0;
+    }();
+    return taken;
+}
+
 // A path as the shell takes it: wide, with backslashes, absolute, and short
-// enough.  Throws Error otherwise; nothing is ever cut short.
-std::wstring shellPath(const std::string &path)
+// enough, or (with `longAllowed`, where the system takes them) longer with
+// the "\\?\" prefix.  Throws Error otherwise; nothing is ever cut short.
+std::wstring shellPath(const std::string &path, bool longAllowed = false)
 {
     if (path.empty())
         refuse(path, "empty path");
@@ -115,9 +149,12 @@ std::wstring shellPath(const std::string &path)
     while (wide.size() > 3 && wide.back() == L'\\')
         wide.pop_back();
     if (wide.size() > shellPathLimit) {
+        if (longAllowed && longPathsTaken())
+            return drive ? L"\\\\?\\" + wide : L"\\\\?\\UNC\\" + wide.substr(2);
         refuse(path,
                "the path is " + std::to_string(wide.size())
-                   + " characters long; the shell takes at most " + std::to_string(shellPathLimit));
+                   + " characters long; the shell takes at most " + std::to_string(shellPathLimit)
+                   + (longAllowed ? " here" : " in this way"));
     }
     return wide;
 }
@@ -142,9 +179,10 @@ public:
     }
     ComScope(const ComScope &) = delete;
     ComScope &operator=(const ComScope &) = delete;
-    // RPC_E_CHANGED_MODE: the thread is in the multi-threaded apartment,
-    // where the shell works too.
-    bool usable() const { return SUCCEEDED(m_result) || m_result == RPC_E_CHANGED_MODE; }
+    // The shell's objects (IFileOperation above all) work in a
+    // single-threaded apartment only.  RPC_E_CHANGED_MODE: the thread is in
+    // the multi-threaded one, where only SHFileOperationW may be used.
+    bool singleThreaded() const { return SUCCEEDED(m_result); }
     HRESULT result() const { return m_result; }
 
 private:
@@ -322,6 +360,9 @@ std::string whyText(const RecycleJudge::Failure &failure)
     case RecycleJudge::Why::WouldDelete:
         return "the shell would delete it for good rather than recycle it; refused";
     case RecycleJudge::Why::ItemFailed:
+        if (RecycleJudge::inUse(failure.code))
+            return "it is in use by another program (close WeChat and try again): "
+                + describe(failure.code);
         return describe(failure.code);
     case RecycleJudge::Why::NotRecycled:
         return "the shell reported it done (" + hex(failure.code)
@@ -351,18 +392,17 @@ struct Batch
 // it.  Not atomic with the move, which the shell makes by path; checked as
 // late as the shell allows.  `checked` is the folder last found clean, so
 // that the items of one folder cost one look each.
-void refuseLinks(const Item &item, std::string &checked)
+// Links are told by their reparse tag: a OneDrive file or folder has the
+// reparse attribute too, and is moved like any other.
+void refuseLinks(const Item &item, std::string &checked, bool longAllowed)
 {
     const std::string path = item.path();
-    const auto isLink = [](const std::wstring &at) {
-        const DWORD attributes = GetFileAttributesW(at.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    };
+    const auto isLink = [](const std::wstring &at) { return isLinkAt(at); };
     std::string folder(item.account);
     folder += '\\';
     folder += item.folder;
     if (folder != checked) {
-        std::wstring at = shellPath(std::string(item.account));
+        std::wstring at = shellPath(std::string(item.account), longAllowed);
         std::string_view rest = item.folder;
         while (!rest.empty()) {
             const std::size_t slash = std::min(rest.find('/'), rest.size());
@@ -374,8 +414,22 @@ void refuseLinks(const Item &item, std::string &checked)
         }
         checked = folder;
     }
-    if (isLink(shellPath(path)))
+    if (isLink(shellPath(path, longAllowed)))
         refuse(path, "it is a link");
+}
+
+// What a refusal adds about an item still in place: that it is in use, and
+// that a dialog offering to delete it for good was answered "No".
+std::string stayedText(const std::wstring &where, bool still, int answered)
+{
+    if (!still)
+        return "; it is no longer in its place";
+    std::string text = "; it is still in place";
+    if (inUseAt(where))
+        text += ", in use by another program (close WeChat and try again)";
+    if (answered > 0)
+        text += "; the shell offered to delete it for good and was answered no";
+    return text;
 }
 
 } // namespace
@@ -434,6 +488,10 @@ RecycleBin::Private::Way RecycleBin::Private::findWay()
     if (way != Way::Unknown)
         return way;
     ComScope com;
+    if (!com.singleThreaded()) {
+        way = Way::OneByOne;
+        return way;
+    }
     Com<IFileOperation> operation;
     HRESULT result = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_IFileOperation,
                                       reinterpret_cast<void **>(operation.out()));
@@ -459,8 +517,10 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
 {
     const std::vector<std::string> &paths = batch.paths;
     ComScope com;
-    if (!com.usable())
-        refuse(paths.front(), "cannot start COM: " + describe(com.result()));
+    if (!com.singleThreaded()) {
+        oneByOne(batch, moved);
+        return;
+    }
 
     // Every item is checked before the shell sees any: one that cannot be
     // taken is the batch's end, and the ones before it still go.
@@ -470,9 +530,9 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
     std::string checked;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         try {
-            const std::wstring wide = shellPath(paths[i]);
+            const std::wstring wide = shellPath(paths[i], true);
             if (!batch.items.empty())
-                refuseLinks(batch.items[i], checked);
+                refuseLinks(batch.items[i], checked, true);
             Com<IShellItem> item;
             const HRESULT result = SHCreateItemFromParsingName(
                 wide.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void **>(item.out()));
@@ -508,7 +568,15 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
             operation->Unadvise(cookie);
             refuse(paths.front(), "the shell cannot queue the batch: " + describe(result));
         }
+        NoDialogs noDialogs;
+        if (!noDialogs.active()) {
+            operation->Unadvise(cookie);
+            refuse(paths.front(),
+                   "cannot keep the shell's dialogs away: "
+                       + describe(HRESULT_FROM_WIN32(GetLastError())));
+        }
         const HRESULT performed = operation->PerformOperations();
+        const int answered = noDialogs.takeAnswered();
         BOOL aborted = FALSE;
         if (FAILED(operation->GetAnyOperationsAborted(&aborted)))
             aborted = TRUE;
@@ -517,11 +585,9 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
         if (sink.failure)
             std::rethrow_exception(sink.failure);
         if (const std::optional<RecycleJudge::Failure> &failure = judge.failure()) {
-            const std::wstring where = shellPath(paths[failure->index]);
+            const std::wstring where = shellPath(paths[failure->index], true);
             refuse(paths[failure->index],
-                   whyText(*failure)
-                       + (exists(where) ? "; it is still in place"
-                                        : "; it is no longer in its place"));
+                   whyText(*failure) + stayedText(where, exists(where), answered));
         }
     }
     if (!refusal.empty())
@@ -531,29 +597,45 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
 void RecycleBin::Private::oneByOne(const Batch &batch, const Reported &moved)
 {
     std::string checked;
+    NoDialogs noDialogs;
     for (std::size_t i = 0; i < batch.paths.size(); ++i) {
         const std::string &path = batch.paths[i];
+        // SHFileOperationW takes no "\\?\" paths.
         std::wstring list = shellPath(path);
         if (!batch.items.empty())
-            refuseLinks(batch.items[i], checked);
+            refuseLinks(batch.items[i], checked, false);
+        if (!noDialogs.active())
+            refuse(path,
+                   "cannot keep the shell's dialogs away: "
+                       + describe(HRESULT_FROM_WIN32(GetLastError())));
+        const std::wstring where = list;
         list.push_back(L'\0'); // a list of one, ended by an empty name
         SHFILEOPSTRUCTW operation = {};
         operation.wFunc = FO_DELETE;
         operation.pFrom = list.c_str();
         operation.fFlags = fallbackFlags;
         const int result = SHFileOperationW(&operation);
-        const bool still = exists(list.c_str());
+        const int answered = noDialogs.takeAnswered();
+        const bool still = exists(where);
         if (result != 0)
             refuse(path,
                    "the shell's file operation failed with code " + std::to_string(result)
-                       + (still ? "; it is still in place" : "; it is no longer in its place"));
+                       + stayedText(where, still, answered));
         // Aborted: the shell asked before deleting for good and was told
-        // no (or had no screen to ask on), or found nothing to move.
+        // no (by NoDialogs, or for want of a screen to ask on), or found
+        // nothing to move.
         if (operation.fAnyOperationsAborted)
             refuse(path,
                    still ? "the shell would not recycle it, and deleting it for good was "
                            "not allowed"
+                           + stayedText(where, still, answered)
                          : "the shell moved nothing, and nothing is at its place");
+        // Gone, but the shell asked to delete it for good and did so
+        // anyway: no count, and the batch ends, so that it is reported.
+        if (!still && answered > 0)
+            refuse(path,
+                   "the shell offered to delete it for good and, though answered no, "
+                   "it is no longer in its place");
         if (still)
             refuse(path, "the shell reported it done but it is still in place");
         // This call does not say where the item went.
@@ -564,13 +646,18 @@ void RecycleBin::Private::oneByOne(const Batch &batch, const Reported &moved)
 namespace {
 
 // The folder a volume is mounted on, with its trailing backslash ("D:\").
+// Where the system cannot say, the drive ("D:\") or share ("\\nas\home\")
+// that the path names: a check before the run must not fail it.
 std::wstring volumeRoot(const std::wstring &path)
 {
     wchar_t root[MAX_PATH + 1];
-    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
-        throw Error("cannot find the volume of " + utf8(path) + ": "
-                    + describe(HRESULT_FROM_WIN32(GetLastError())));
-    return root;
+    if (GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
+        return root;
+    if (path.size() >= 3 && path[1] == L':')
+        return path.substr(0, 3);
+    std::size_t end = path.find(L'\\', 2);
+    end = end == std::wstring::npos ? path.size() : path.find(L'\\', end + 1);
+    return (end == std::wstring::npos ? path : path.substr(0, end)) + L'\\';
 }
 
 std::string driveName(std::wstring root)
@@ -592,8 +679,9 @@ std::optional<DWORD> registryNumber(HKEY root, const std::wstring &key, const wc
 
 // The bin of the volume mounted at `root`, as the shell and the bin's own
 // settings tell.  The settings live per volume under the user's BitBucket
-// key (MaxCapacity in megabytes, NukeOnDelete); a policy may forbid the bin
-// everywhere.
+// key (MaxCapacity in megabytes, NukeOnDelete); policies may forbid the bin
+// everywhere (NoRecycleFiles) or cap its size (RecycleBinSize, a share of
+// the volume), the machine's before the user's.
 DriveBin binOf(const std::wstring &root, bool limited)
 {
     DriveBin bin;
@@ -607,27 +695,34 @@ DriveBin binOf(const std::wstring &root, bool limited)
     bin.used = query.i64Size > 0 ? std::uint64_t(query.i64Size) : 0;
 
     const std::wstring policy = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
+    std::optional<DWORD> policyPercent;
     for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         if (registryNumber(hive, policy, L"NoRecycleFiles").value_or(0) != 0)
             bin.hasBin = false;
+        if (!policyPercent)
+            policyPercent = registryNumber(hive, policy, L"RecycleBinSize");
     }
+    std::optional<std::uint64_t> volumeBytes;
+    ULARGE_INTEGER total = {};
+    if (GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr))
+        volumeBytes = total.QuadPart;
+    std::optional<DWORD> megabytes;
     wchar_t volume[64];
-    if (!GetVolumeNameForVolumeMountPointW(root.c_str(), volume, 64))
-        return bin; // size unknown
-    // "\\?\Volume{GUID}\": the key is named by the GUID.
-    std::wstring guid = volume;
-    const std::size_t open = guid.find(L'{');
-    const std::size_t close = guid.find(L'}');
-    if (open == std::wstring::npos || close == std::wstring::npos || close < open)
-        return bin;
-    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\"
-                             L"Volume\\"
-        + guid.substr(open, close - open + 1);
-    if (registryNumber(HKEY_CURRENT_USER, key, L"NukeOnDelete").value_or(0) != 0)
-        bin.hasBin = false;
-    if (const std::optional<DWORD> megabytes
-        = registryNumber(HKEY_CURRENT_USER, key, L"MaxCapacity"))
-        bin.capacity = std::uint64_t(*megabytes) * 1024 * 1024;
+    if (GetVolumeNameForVolumeMountPointW(root.c_str(), volume, 64)) {
+        // "\\?\Volume{GUID}\": the key is named by the GUID.
+        std::wstring guid = volume;
+        const std::size_t open = guid.find(L'{');
+        const std::size_t close = guid.find(L'}');
+        if (open != std::wstring::npos && close != std::wstring::npos && close > open) {
+            const std::wstring key
+                = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\"
+                + guid.substr(open, close - open + 1);
+            if (registryNumber(HKEY_CURRENT_USER, key, L"NukeOnDelete").value_or(0) != 0)
+                bin.hasBin = false;
+            megabytes = registryNumber(HKEY_CURRENT_USER, key, L"MaxCapacity");
+        }
+    }
+    bin.capacity = BinRoom::capacity(policyPercent, megabytes, volumeBytes);
     return bin;
 }
 
@@ -642,18 +737,32 @@ std::optional<BinShortfall> RecycleBin::shortfallFor(const std::vector<const Ite
     const bool limited = d->findWay() == Private::Way::FileOperation;
     std::vector<std::wstring> roots;
     std::map<std::wstring, std::uint64_t> needed;
+    std::map<std::string_view, std::wstring> rootOfAccount;
     ItemSize size(heartbeat);
     for (const ItemList *list : lists) {
         for (const Item &item : *list) {
-            const std::string path = item.path();
-            const std::wstring root = volumeRoot(shellPath(path));
+            // The volume by the account folder: below it nothing can lead to
+            // another (a mount point is a link, refused by the move).  An
+            // account folder the shell cannot take is skipped: the move
+            // refuses each of its items in turn, as it does any such path.
+            auto account = rootOfAccount.find(item.account);
+            if (account == rootOfAccount.end()) {
+                std::wstring root;
+                try {
+                    root = volumeRoot(shellPath(std::string(item.account), true));
+                } catch (const Error &) { }
+                account = rootOfAccount.emplace(item.account, root).first;
+            }
+            const std::wstring &root = account->second;
+            if (root.empty())
+                continue;
             auto found = needed.find(root);
             if (found == needed.end()) {
                 roots.push_back(root);
                 found = needed.emplace(root, 0).first;
             }
             if (limited)
-                found->second += size.of(path);
+                found->second += size.of(item.path());
         }
     }
     std::vector<DriveNeed> needs;

@@ -4,6 +4,19 @@ RecycleJudge::RecycleJudge(std::size_t items)
     : m_states(items, State::Waiting)
 { }
 
+bool RecycleJudge::inUse(std::int32_t code)
+{
+    switch (std::uint32_t(code)) {
+    case 0x80070020: // HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)
+    case 0x80070021: // HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION)
+    case 0x800704C8: // HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE)
+    case 0x80270027: // COPYENGINE_E_SHARING_VIOLATION_SRC
+        return true;
+    default:
+        return false;
+    }
+}
+
 void RecycleJudge::fail(Why why, std::int32_t code)
 {
     if (m_failure || m_next >= m_states.size())

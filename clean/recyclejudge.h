@@ -44,6 +44,11 @@ public:
         std::int32_t code = 0; // the HRESULT that goes with it, 0 when none
     };
 
+    // True when `code`, a result the shell gave for an item, says that
+    // another program holds it open (a sharing or lock violation, in the
+    // system's or the copy engine's words): the item is in use, not refused.
+    static bool inUse(std::int32_t code);
+
     // A batch of `items` items, queued in order.
     explicit RecycleJudge(std::size_t items);
 

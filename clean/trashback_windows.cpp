@@ -15,6 +15,7 @@
 #include <shobjidl.h>
 
 #include "error.h"
+#include "shellguard_windows.h"
 
 namespace {
 
@@ -142,12 +143,13 @@ public:
         fail("cannot look at " + path, HRESULT_FROM_WIN32(error));
     }
 
+    // By the reparse tag: a folder that OneDrive keeps is no link.
     bool isLink(const std::string &path) override
     {
-        const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
+        const std::wstring at = wide(path);
+        if (GetFileAttributesW(at.c_str()) == INVALID_FILE_ATTRIBUTES)
             fail("cannot look at " + path, HRESULT_FROM_WIN32(GetLastError()));
-        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        return isLinkAt(at);
     }
 
     void makeFolder(const std::string &path) override

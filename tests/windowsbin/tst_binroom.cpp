@@ -36,6 +36,8 @@ private Q_SLOTS:
     void shortfall_data();
     void shortfall();
     void firstShortfall();
+    void capacity_data();
+    void capacity();
     void shortfallText_data();
     void shortfallText();
 };
@@ -117,6 +119,53 @@ void TestBinRoom::firstShortfall()
     QCOMPARE(found->kind, BinShortfall::Kind::TooSmall);
     QVERIFY(!BinRoom::firstShortfall({needs.front()}));
     QVERIFY(!BinRoom::firstShortfall({}));
+}
+
+// The bin's size from the policy, the user's setting or the default share.
+void TestBinRoom::capacity_data()
+{
+    QTest::addColumn<qint64>("policy"); // percent, or unknown
+    QTest::addColumn<qint64>("maxCapacity"); // megabytes, or unknown
+    QTest::addColumn<qint64>("volume"); // bytes, or unknown
+    QTest::addColumn<qint64>("expected"); // bytes, or unknown
+
+    QTest::newRow("the user's size")
+        << unknown << qint64(2048) << qint64(500 * GB) << qint64(2 * GB);
+    QTest::newRow("the user's size, volume unknown")
+        << unknown << qint64(100) << unknown << qint64(100 * MB);
+    QTest::newRow("policy over the user's size")
+        << qint64(3) << qint64(2048) << qint64(100 * GB) << qint64(3 * GB);
+    QTest::newRow("policy of 0: nothing fits")
+        << qint64(0) << qint64(2048) << qint64(100 * GB) << qint64(0);
+    QTest::newRow("policy over 100 %")
+        << qint64(250) << unknown << qint64(10 * GB) << qint64(10 * GB);
+    QTest::newRow("policy, odd volume size") << qint64(7) << unknown << qint64(1001) << qint64(70);
+    QTest::newRow("policy, volume unknown") << qint64(5) << qint64(2048) << unknown << unknown;
+    QTest::newRow("default, small volume")
+        << unknown << unknown << qint64(32 * GB) << qint64(32 * GB / 10);
+    QTest::newRow("default, exactly 40 GB")
+        << unknown << unknown << qint64(40 * GB) << qint64(4 * GB);
+    QTest::newRow("default, 1 TB")
+        << unknown << unknown << qint64(1024 * GB) << qint64(4 * GB + 984 * GB / 20);
+    QTest::newRow("default, volume unknown") << unknown << unknown << unknown << unknown;
+}
+
+void TestBinRoom::capacity()
+{
+    QFETCH(qint64, policy);
+    QFETCH(qint64, maxCapacity);
+    QFETCH(qint64, volume);
+    QFETCH(qint64, expected);
+
+    const auto given = [](qint64 value) {
+        return value == unknown ? std::nullopt : std::optional<std::uint32_t>(value);
+    };
+    const std::optional<std::uint64_t> got = BinRoom::capacity(
+        given(policy), given(maxCapacity),
+        volume == unknown ? std::nullopt : std::optional<std::uint64_t>(volume));
+    QCOMPARE(got.has_value(), expected != unknown);
+    if (got)
+        QCOMPARE(qint64(*got), expected);
 }
 
 void TestBinRoom::shortfallText_data()

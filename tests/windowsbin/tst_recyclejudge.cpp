@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "recyclejudge.h"
+#include "reparsetag.h"
 
 Q_DECLARE_METATYPE(RecycleJudge::Why)
 
@@ -55,6 +56,10 @@ class TestRecycleJudge : public QObject
 private Q_SLOTS:
     void batch_data();
     void batch();
+    void inUse_data();
+    void inUse();
+    void reparseTag_data();
+    void reparseTag();
 };
 
 // `states` has one letter per item: M moved, F the failed one, S stayed.
@@ -193,6 +198,57 @@ void TestRecycleJudge::batch()
         QCOMPARE(judge.failure()->why, why);
         QCOMPARE(judge.failure()->code, code);
     }
+}
+
+// Only a file another program holds is "in use"; other refusals keep their
+// own words.
+void TestRecycleJudge::inUse_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("sharing violation") << sharingViolation << true;
+    QTest::newRow("lock violation") << qint32(0x80070021) << true;
+    QTest::newRow("mapped into a process") << qint32(0x800704C8) << true;
+    QTest::newRow("copy engine: source shared") << qint32(0x80270027) << true;
+    QTest::newRow("copy engine: destination shared") << qint32(0x80270028) << false;
+    QTest::newRow("access denied") << qint32(0x80070005) << false;
+    QTest::newRow("bare Win32 sharing violation") << qint32(32) << false;
+    QTest::newRow("success") << sOk << false;
+}
+
+void TestRecycleJudge::inUse()
+{
+    QFETCH(qint32, code);
+    QFETCH(bool, expected);
+    QCOMPARE(RecycleJudge::inUse(code), expected);
+}
+
+// Links by their tag alone: cloud files and other reparse points whose data
+// is their own are moved like any item.
+void TestRecycleJudge::reparseTag_data()
+{
+    QTest::addColumn<quint32>("tag");
+    QTest::addColumn<bool>("link");
+
+    QTest::newRow("symbolic link") << quint32(0xA000000C) << true;
+    QTest::newRow("junction or mount point") << quint32(0xA0000003) << true;
+    QTest::newRow("WSL link") << quint32(0xA000001D) << true;
+    QTest::newRow("container link") << quint32(0xA0000027) << true;
+    QTest::newRow("tag not readable") << quint32(0) << true;
+    QTest::newRow("OneDrive file (cloud)") << quint32(0x9000001A) << false;
+    QTest::newRow("OneDrive placeholder (cloud-1)") << quint32(0x9000101A) << false;
+    QTest::newRow("OneDrive folder (cloud-F)") << quint32(0x9000F01A) << false;
+    QTest::newRow("deduplicated") << quint32(0x80000013) << false;
+    QTest::newRow("compressed (WOF)") << quint32(0x80000017) << false;
+    QTest::newRow("app execution alias") << quint32(0x8000001B) << false;
+}
+
+void TestRecycleJudge::reparseTag()
+{
+    QFETCH(quint32, tag);
+    QFETCH(bool, link);
+    QCOMPARE(ReparseTag::leadsElsewhere(tag), link);
 }
 
 QTEST_GUILESS_MAIN(TestRecycleJudge)

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void linksBelowAccount();
     void roomWithoutLimit();
     void unusableTrash();
+    void otherFileSystem();
 
 private:
     QString m_trash;
@@ -314,6 +315,64 @@ void TestWindowsBin::unusableTrash()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
         QCOMPARE(file.readAll(), contentOf(QFileInfo(path).fileName()));
     }
+}
+
+// On another file system than the trash Wine recycles a file by copying it,
+// but not a folder: for each month folder its shell asks whether to delete
+// it for good, "Yes" the default.  With a screen to ask on (otherfs.sh gives
+// one, and a tmpfs at CHATSWEEP_OTHER_FS), every such dialog is answered
+// "No" before it shows: the folders stay, with their contents, and the error
+// names the first one and that it was offered for deletion.
+void TestWindowsBin::otherFileSystem()
+{
+    const QString other = qEnvironmentVariable("CHATSWEEP_OTHER_FS");
+    if (other.isEmpty())
+        QSKIP("needs CHATSWEEP_OTHER_FS, a folder on another file system (otherfs.sh)");
+    QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs a screen for the shell to ask on");
+    const QString tag = QFileInfo(m_dir->path()).fileName();
+    const QString file = tag + QStringLiteral("-a.jpg");
+    const QStringList months {QStringLiteral("2023-01"), QStringLiteral("2023-02")};
+    QVERIFY(makeFile(other + QLatin1Char('\\') + file));
+    for (const QString &month : months) {
+        QVERIFY(QDir().mkpath(other + QLatin1Char('\\') + month));
+        QVERIFY(makeFile(other + QLatin1Char('\\') + month + QStringLiteral("\\inside.jpg")));
+    }
+
+    ItemList files(other.toStdString());
+    files.add("", file.toStdString());
+    ItemList folders(other.toStdString());
+    for (const QString &month : months)
+        folders.add("", month.toStdString());
+    QStringList reported;
+    QString message;
+    RecycleBin bin;
+    try {
+        bin.moveBatch(files, folders, [&](const Item &item, bool, const Trashed &) {
+            reported << QString::fromUtf8(item.name.data(), int(item.name.size()));
+        });
+    } catch (const Error &error) {
+        message = QString::fromStdString(error.what());
+    }
+    QVERIFY2(message.contains(other + QStringLiteral("\\2023-01 ")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("offered to delete it for good and was answered no")),
+             qPrintable(message));
+    QCOMPARE(reported, QStringList {file});
+    QFile trashed(m_trash + QStringLiteral("\\files\\") + file);
+    QVERIFY2(trashed.open(QIODevice::ReadOnly), qPrintable(trashed.fileName()));
+    QCOMPARE(trashed.readAll(), contentOf(file));
+    for (const QString &month : months) {
+        QFile inside(other + QLatin1Char('\\') + month + QStringLiteral("\\inside.jpg"));
+        QVERIFY2(inside.open(QIODevice::ReadOnly), qPrintable(inside.fileName()));
+        QCOMPARE(inside.readAll(), contentOf(QStringLiteral("inside.jpg")));
+    }
+    QCOMPARE(QDir(m_trash + QStringLiteral("\\files"))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList {file});
+
+    // One item at a time, as the path form does: the same answer.
+    QVERIFY_EXCEPTION_THROWN(bin.moveToTrash((other + QStringLiteral("\\2023-02")).toStdString()),
+                             Error);
+    QVERIFY(QFileInfo(other + QStringLiteral("\\2023-02\\inside.jpg")).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestWindowsBin)

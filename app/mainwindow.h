@@ -3,7 +3,10 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <optional>
+
 #include "configfile.h"
+#include "estimate.h"
 #include "window.h"
 
 class CleaningRun;
@@ -63,8 +66,9 @@ private:
 
     // The optional label lab_estimate: what a clean would move now, worked
     // out off the GUI thread (mainwindow_estimate.cpp).  After a clean that
-    // moved something, `afterClean` also has it tell what went to the trash.
-    void requestEstimate(bool afterClean = false);
+    // moved something, `freed` (what it moved, weighed before the move) is
+    // told too.
+    void requestEstimate(std::optional<Tally> freed = std::nullopt);
     // Before a clean or an undo: no estimate runs until it ends.
     void holdEstimate();
     // The estimate of start-up, unless another has been asked for since.
@@ -92,4 +96,7 @@ private:
     bool m_estimateAfterFirstFrame = false;
     // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).
     QElapsedTimer m_sinceRepaint;
+    // The last press found the client running and asked the user to close
+    // it; the next press goes ahead (mainwindow_clean.cpp).
+    bool m_clientWarned = false;
 };

@@ -16,7 +16,9 @@
 #include "cleanrecord.h"
 #include "configfile.h"
 #include "estimator.h"
+#include "lastrefusals.h"
 #include "roomtext.h"
+#include "runningclient.h"
 
 namespace {
 
@@ -65,6 +67,16 @@ private:
 
 void MainWindow::justdoit()
 {
+    // The client holds some of its files open, and on Windows an item in use
+    // (or a month folder holding one) cannot move: the user is asked to
+    // close it first, and a second press goes ahead regardless.
+    if (!m_clientWarned && RunningClient::find()) {
+        m_clientWarned = true;
+        setWarninginfo(shown(
+            QT_TR_NOOP("微信正在运行，它打开的文件无法移动。请先退出微信，再按一次开始清理。")));
+        return;
+    }
+    m_clientWarned = false;
     holdEstimate();
     CleaningRun run;
     run.setHeartbeat([this] { keepPainted(false); });
@@ -117,8 +129,12 @@ void MainWindow::runRecorded(CleaningRun &run)
     run.run();
     if (record)
         record->finish();
+    // Why items stayed, where the window can read it again: standard output
+    // is seen by no one on Windows.  Not written, the reasons are still on
+    // standard output and the status line still says how many stayed.
+    LastRefusals::write(LastRefusals::pathIn(working_dir), run.refusals());
     refreshUndo();
-    requestEstimate(record && run.moved() > 0);
+    requestEstimate(run.moved() > 0 ? std::optional<Tally>(run.freed()) : std::nullopt);
 }
 
 void MainWindow::keepPainted(bool now)

@@ -6,11 +6,9 @@
 
 #include <QLabel>
 
-#include "cleanrecord.h"
 #include "configfile.h"
 #include "error.h"
 #include "estimator.h"
-#include "itemsize.h"
 
 namespace {
 
@@ -41,7 +39,7 @@ void MainWindow::holdEstimate()
         m_estimator->cancel();
 }
 
-void MainWindow::requestEstimate(bool afterClean)
+void MainWindow::requestEstimate(std::optional<Tally> freed)
 {
     if (!m_estimate)
         return;
@@ -51,35 +49,18 @@ void MainWindow::requestEstimate(bool afterClean)
     showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算可清理的空间...")));
 
     const QString configPath = ConfigFile::pathIn(working_dir);
-    const QString recordPath = afterClean ? CleanRecord::pathIn(working_dir) : QString();
-    // The first tally is what went to the trash (after a clean only), the
-    // last what a clean would move now; a failed scan leaves the last out.
+    // What went to the trash the run weighed before it moved anything (the
+    // bin need not say where the items went); the estimator works out what
+    // a clean would move now.
     m_estimator->request(
-        [configPath, recordPath](const Estimate::Checkpoint &checkpoint) {
-            std::vector<Tally> tallies;
-            if (!recordPath.isEmpty()) {
-                Tally freed;
-                ItemSize size(checkpoint);
-                CleanRecord::forEach(recordPath, [&](const CleanRecord::Entry &entry) {
-                    ++(entry.folder ? freed.folders : freed.files);
-                    freed.bytes += size.of(entry.location);
-                    return true;
-                });
-                tallies.push_back(freed);
-            }
-            try {
-                tallies.push_back(Estimate::ofRun(ConfigFile::read(configPath), checkpoint));
-            } catch (const Error &) {
-                if (tallies.empty())
-                    throw;
-            }
-            return tallies;
+        [configPath](const Estimate::Checkpoint &checkpoint) {
+            return std::vector<Tally> {Estimate::ofRun(ConfigFile::read(configPath), checkpoint)};
         },
-        [this, afterClean](const Estimator::Result &result) {
+        [this, freed](const Estimator::Result &result) {
             QStringList lines;
-            if (!result.failed && afterClean)
-                lines << freedText(*this, result.tallies.front());
-            const bool estimated = !result.failed && result.tallies.size() == (afterClean ? 2 : 1);
+            if (freed)
+                lines << freedText(*this, *freed);
+            const bool estimated = !result.failed && result.tallies.size() == 1;
             lines << (estimated ? movableText(*this, result.tallies.back())
                                 : shown(QT_TR_NOOP("无法估算")));
             showGrowing(m_estimate, lines.join(QLatin1Char('\n')));

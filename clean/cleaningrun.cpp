@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "error.h"
+#include "itemsize.h"
 #include "storedpath.h"
 #include "wholenumber.h"
 
@@ -119,14 +120,38 @@ void CleaningRun::run()
         // What moves once the record cannot take it could not be undone.
         if (m_record && m_record->failed())
             return;
-        if (m_record) {
-            worker->setMoveObserver([this](const Item &item, bool folder, const Trashed &where) {
-                // A recycle bin that does not say where the item went leaves
-                // nothing to put back by.
-                if (!where.file.empty())
-                    m_record->append({folder, std::string(item.account), item.path(), where.file});
-            });
+        // Weighed before anything of the account moves: afterwards the
+        // items lie where the bin may not say.
+        std::vector<quint64> sizes;
+        sizes.reserve(worker->files().size() + worker->folders().size());
+        {
+            ItemSize size(m_heartbeat);
+            for (const ItemList *list : {&worker->files(), &worker->folders()}) {
+                for (const Item &item : *list)
+                    sizes.push_back(size.of(item));
+            }
         }
+        std::size_t next = 0; // items move in order, files first
+        worker->setMoveObserver([this, sizes = std::move(sizes), next](
+                                    const Item &item, bool folder, const Trashed &where) mutable {
+            // A recycle bin that does not say where the item went leaves
+            // nothing to put back by.
+            if (m_record && !where.file.empty())
+                m_record->append({folder, std::string(item.account), item.path(), where.file});
+            ++(folder ? m_freed.folders : m_freed.files);
+            if (next < sizes.size())
+                m_freed.bytes += sizes[next++];
+        });
         worker->run();
     }
+}
+
+std::vector<std::string> CleaningRun::refusals() const
+{
+    std::vector<std::string> lines;
+    for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {
+        if (!worker->failure().empty())
+            lines.push_back(worker->failure());
+    }
+    return lines;
 }

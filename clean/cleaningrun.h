@@ -7,6 +7,7 @@
 
 #include "cleanrecord.h"
 #include "configfile.h"
+#include "estimate.h"
 #include "expiredscan.h"
 #include "multideletethread.h"
 #include "recyclebin.h"
@@ -64,6 +65,12 @@ public:
 
     // The items moved so far.
     int moved() const { return (*m_count)[0]; }
+    // What run() moved, each item weighed just before its move: what the
+    // clean freed, whether or not the bin says where the items went.
+    const Tally &freed() const { return m_freed; }
+    // After run(): for each worker that stopped early, its line naming the
+    // item that stayed and why, in account order.
+    std::vector<std::string> refusals() const;
 
 private:
     ExpiredScan m_scan;
@@ -75,4 +82,5 @@ private:
     std::function<void()> m_heartbeat;
     int m_totalFiles = 0;
     int m_totalDirs = 0;
+    Tally m_freed;
 };

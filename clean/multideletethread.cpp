@@ -13,13 +13,18 @@ namespace {
 
 // Each line is flushed at once, so that what a worker wrote is there even if
 // the program ends abruptly afterwards.
-void writeLine(std::string line)
+std::string oneLine(std::string line)
 {
     for (char &c : line) {
         if (c == '\n' || c == '\r')
             c = ' ';
     }
-    line += '\n';
+    return line;
+}
+
+void writeLine(const std::string &text)
+{
+    const std::string line = oneLine(text) + '\n';
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -53,9 +58,11 @@ void multiDeleteThread::run()
                                });
         writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
-        writeLine(error.what());
+        m_failure = oneLine(error.what());
+        writeLine(m_failure);
     } catch (...) {
-        writeLine("unknown failure while moving to the Recycle Bin");
+        m_failure = "unknown failure while moving to the Recycle Bin";
+        writeLine(m_failure);
     }
 }
 

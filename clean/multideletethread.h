@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QThread>
 
@@ -45,6 +46,9 @@ public:
 
     const ItemList &files() const { return fileList; }
     const ItemList &folders() const { return dirList; }
+    // After run(): the line written for the move that ended the worker early,
+    // naming the item and why; empty when every item moved.
+    const std::string &failure() const { return m_failure; }
 
 Q_SIGNALS:
     // The shared count after each item moved, sent while the lock is held.
@@ -60,4 +64,5 @@ private:
     SharedCount share_thread_arr;
     RecycleBin &m_recycleBin;
     MoveObserver m_moved;
+    std::string m_failure;
 };

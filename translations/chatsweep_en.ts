@@ -213,6 +213,10 @@
         <translation>Nothing to clean</translation>
     </message>
     <message>
+        <source>微信正在运行，它打开的文件无法移动。请先退出微信，再按一次开始清理。</source>
+        <translation>WeChat is running, and the files it holds open cannot be moved. Quit WeChat first, then press Clean up again.</translation>
+    </message>
+    <message>
         <source>清理未完成：已移入回收站%1个，%2个未能移动。</source>
         <translation>Cleaning incomplete: %1 moved to the Recycle Bin, %2 could not be moved.</translation>
     </message>

@@ -14,7 +14,9 @@
 
 #include "configjson.h"
 #include "estimator.h"
+#include "lastrefusals.h"
 #include "mainwindow.h"
+#include "runningclient.h"
 #include "stdoutcapture.h"
 #include "testsystem.h"
 
@@ -79,6 +81,9 @@ private Q_SLOTS:
     void press_data();
     void press();
     void eventsHandledWhileRunning();
+    void clientRunning();
+    void clientNames_data();
+    void clientNames();
 
 private:
     std::unique_ptr<MainWindow> window(const QByteArray &config);
@@ -109,6 +114,7 @@ void TestCleanPress::init()
 
 void TestCleanPress::cleanup()
 {
+    RunningClient::setProbe({});
     m_user.reset();
     m_dir.reset();
 }
@@ -317,6 +323,14 @@ void TestCleanPress::press()
         QVERIFY2(lines.at(i).startsWith(output.at(i)), lines.at(i).constData());
     if (trashedBefore >= 0)
         QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, trashed);
+    // Every line of a worker that stopped early is kept, for the window to
+    // show again; a run where all moved keeps none.
+    std::vector<std::string> refusals;
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(finished))
+            refusals.push_back(line.toStdString());
+    }
+    QCOMPARE(LastRefusals::read(LastRefusals::pathIn(m_program)), refusals);
     // What was not moved is still there; the new file never goes.
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Attachment/new.dat")));
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Files/old.doc")));
@@ -369,6 +383,63 @@ void TestCleanPress::eventsHandledWhileRunning()
     QVERIFY2(seen.contains(10) && seen.contains(50) && seen.contains(90),
              qPrintable(QString::number(seen.size())));
     QVERIFY(log.texts.contains(QStringLiteral("正在清理中...")));
+}
+
+// With the client running, the first press only asks the user to close it:
+// nothing moves and the bar stays.  The next press goes ahead.
+void TestCleanPress::clientRunning()
+{
+    int asked = 0;
+    RunningClient::setProbe([&asked]() -> std::optional<std::string> {
+        ++asked;
+        return std::string("WeChat.exe");
+    });
+    const QString data = dataFolder();
+    build(data + QStringLiteral("/a"),
+          {QStringLiteral("Attachment/old.dat=400"), QStringLiteral("Files/old.doc=900")});
+    const std::unique_ptr<MainWindow> w
+        = window(ConfigJson::document({QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\a")},
+                                      {ConfigJson::record("x", "30", "true", "c")}));
+    auto *progressBar = w->findChild<QProgressBar *>(QStringLiteral("bar_progress"));
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    progressBar->setValue(7);
+
+    StdoutCapture capture;
+    clickClean(*w);
+    QCOMPARE(
+        info->text(),
+        QStringLiteral("微信正在运行，它打开的文件无法移动。请先退出微信，再按一次开始清理。"));
+    QCOMPARE(progressBar->value(), 7);
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Attachment/old.dat")));
+    QCOMPARE(asked, 1);
+
+    clickClean(*w);
+    QCOMPARE(info->text(), summary(1, 0));
+    QCOMPARE(progressBar->value(), 100);
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/a/Attachment/old.dat")));
+    QCOMPARE(capture.lines(), QByteArrayList {finished});
+}
+
+void TestCleanPress::clientNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("client");
+
+    QTest::newRow("3.x") << "WeChat.exe" << true;
+    QTest::newRow("4.x") << "Weixin.exe" << true;
+    QTest::newRow("any case") << "WECHAT.EXE" << true;
+    QTest::newRow("native Linux client") << "wechat" << true;
+    QTest::newRow("its mini-program host") << "WeChatAppEx.exe" << false;
+    QTest::newRow("no extension on Windows") << "WeChat" << false;
+    QTest::newRow("longer name") << "WeChat.exe.bak" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestCleanPress::clientNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, client);
+    QCOMPARE(RunningClient::isClientName(name.toStdString()), client);
 }
 
 QTEST_MAIN(TestCleanPress)

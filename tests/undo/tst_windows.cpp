@@ -68,6 +68,7 @@ private Q_SLOTS:
     void estimateAtStartup();
     void estimateAfterSave();
     void cleanThenUndo();
+    void cleanShowsFreed();
     void undoLeavesTakenPlace();
     void nothingToUndo();
     void settingsEstimateFollowsTyping();
@@ -163,6 +164,22 @@ void TestWindows::estimateAfterSave()
     QMetaObject::invokeMethod(&window, "deal_emit_slot", Q_ARG(int, 1));
     QTRY_COMPARE(text(&window, "lab_estimate"),
                  QStringLiteral("可清理：文件5个，文件夹3个，共") + total);
+}
+
+// What went to the trash is what the run weighed before the move, whether
+// or not the bin says where the items went (under Wine it does not, and
+// there is no record to count from).
+void TestWindows::cleanShowsFreed()
+{
+    writeSettings(AccountFixture::settings(m_account));
+    MainWindow window(m_program);
+    QTRY_COMPARE(text(&window, "lab_estimate"), initial);
+    press(&window, "lab_clean");
+    QCOMPARE(text(&window, "lab_info"),
+             QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
+    QTRY_COMPARE(
+        text(&window, "lab_estimate"),
+        QStringLiteral("已移入回收站：共%1\n可清理：文件0个，文件夹0个，共0 B").arg(total));
 }
 
 // The clean's summary is as it always was; the estimate tells what went, the

@@ -8,6 +8,7 @@
 #include "geometrydump.h"
 #include "mainwindow.h"
 #include "qtcompat.h"
+#include "runningmark.h"
 
 int main(int argc, char **argv)
 {
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
 
     // Crisp frameless windows at 150 % and 200 %.
     QtCompat::scaleWithTheScreen();
+
+    // For the whole run: the installer waits for its end.
+    const RunningMark running;
 
     // Arguments are ignored: the application sees only the program's name.
     int appArgc = 1;

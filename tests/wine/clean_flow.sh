@@ -6,7 +6,8 @@
 # writes config.json exactly as discovery does; ticking "参与清理" and saving
 # enables the first account; a clean press moves exactly its expired items to
 # the trash (Wine's is the freedesktop one of the Linux side), and
-# trash-restore puts them all back as they were.
+# trash-restore puts them all back as they were.  The prefix says it is
+# Windows 7, the oldest Windows the program runs on.
 #
 #   clean_flow.sh ZIP TEMPLATE_PREFIX [3|4]
 #
@@ -44,6 +45,10 @@ export HOME=$E2E_SCRATCH/home XDG_DATA_HOME=$E2E_SCRATCH/home/data
 mkdir -p "$XDG_DATA_HOME"
 cp -a "$template" "$WINEPREFIX"
 unzip -q "$zip" -d "$WINEPREFIX/drive_c"
+# Windows 7 said outright (a new prefix says so too), and seen: the program
+# must start and clean there.
+wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win7 /f >/dev/null 2>&1
+wine cmd /c ver 2>/dev/null | grep -q '6\.1\.7601' || e2e_fail "the Wine prefix is not Windows 7"
 program=$(echo "$WINEPREFIX"/drive_c/chatsweep-*-windows-x64)
 [[ -f $program/chatsweep.exe ]] || e2e_fail "no chatsweep.exe in the zip's folder"
 config=$program/config.json

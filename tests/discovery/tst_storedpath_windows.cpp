@@ -33,6 +33,13 @@ void TestStoredPathWindows::toNative_data()
                                  << "D:\\WeChat Files";
     QTest::newRow("rooted, no drive") << "/data//x"
                                       << "\\data\\x";
+    // A network share keeps both of its leading separators.
+    QTest::newRow("share") << "\\\\nas\\home\\WeChat Files\\wxid_a"
+                           << "\\\\nas\\home\\WeChat Files\\wxid_a";
+    QTest::newRow("share with slashes") << "//nas/home//WeChat Files/"
+                                        << "\\\\nas\\home\\WeChat Files";
+    QTest::newRow("share, separators mixed") << "\\/nas\\home"
+                                             << "\\\\nas\\home";
     QTest::newRow("relative") << "x/y"
                               << "x\\y";
     QTest::newRow("Chinese names") << u8"C:/Users/张三/Documents" << u8"C:\\Users\\张三\\Documents";

@@ -2,8 +2,9 @@
 # The portable zip holds one folder with exactly what the program needs, as
 # windeployqt would deploy it: chatsweep.exe, its forms, the Qt and MinGW
 # runtime DLLs it imports and the four plugins it loads; nothing else.  The
-# exe is a GUI program with our icon and version information and carries no
-# manifest (one declaring the DPI awareness would break Qt's own).
+# exe is a GUI program with our icon, version information naming its makers,
+# and a manifest (as the invoker, Windows 7 to 11) that declares no DPI
+# awareness (which would break Qt's own).  Every binary is stripped.
 #
 #   package_contents.sh ZIP VERSION
 set -euo pipefail
@@ -43,19 +44,33 @@ diff -u <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$listed") 
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-unzip -q "$zip" "$top/chatsweep.exe" -d "$scratch"
+unzip -q "$zip" -d "$scratch"
 exe="$scratch/$top/chatsweep.exe"
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "chatsweep.exe is not a GUI program"
 # Resource strings are UTF-16.
 strings=$(strings -e l "$exe")
-for text in ProductName chatsweep FileVersion "$version" FileDescription; do
+for text in ProductName chatsweep FileVersion "$version" FileDescription CompanyName \
+    "chatsweep developers" LegalCopyright; do
     grep -qxF "$text" <<<"$strings" || fail "no \"$text\" in the version information"
 done
 # Our icon: its images are PNGs (render-icon writes them so).
 x86_64-w64-mingw32-objdump -s -j .rsrc "$exe" >"$scratch/rsrc"
 grep -q 'PNG' "$scratch/rsrc" || fail "no icon images in the resources"
-if grep -aq '<assembly' "$exe"; then
-    fail "chatsweep.exe carries a manifest"
+manifest=$(tr -d '\n' <"$exe" | grep -ao '<assembly.*</assembly>' | head -n1 || true)
+[[ -n $manifest ]] || fail "chatsweep.exe carries no manifest"
+grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest is not asInvoker"
+for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+    1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    grep -q "supportedOS Id=\"{$os}\"" <<<"$manifest" || fail "the manifest lacks supportedOS $os"
+done
+if grep -qi 'dpiAware' <<<"$manifest"; then
+    fail "the manifest declares the DPI awareness, which is Qt's to set"
 fi
-echo "the zip holds exactly the program folder; the exe is a GUI program with icon and version, no manifest"
+while read -r binary; do
+    if x86_64-w64-mingw32-objdump -h "$binary" | grep -q '\.debug_'; then
+        fail "${binary#"$scratch/"} is not stripped"
+    fi
+done < <(find "$scratch/$top" -type f \( -name '*.exe' -o -name '*.dll' \))
+echo "the zip holds exactly the program folder; the exe is a GUI program with icon, version and" \
+     "manifest; every binary is stripped"

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void linksBelowAccount_data();
     void linksBelowAccount();
     void roomWithoutLimit();
+    void roomSkipsLongAccount();
+    void fileInUse();
     void unusableTrash();
     void otherFileSystem();
 
@@ -276,6 +278,55 @@ void TestWindowsBin::roomWithoutLimit()
     folders.add("", "2023-01");
     RecycleBin bin;
     QVERIFY(!bin.shortfallFor({&files, &folders}));
+}
+
+// An account folder longer than the shell takes does not fail the check
+// before the run: its items are refused one by one in their turn.
+void TestWindowsBin::roomSkipsLongAccount()
+{
+    const QString file = makeLongFile(m_dir->path(), 300);
+    QVERIFY(!file.isEmpty());
+    const QString account = QFileInfo(QDir::fromNativeSeparators(file)).path();
+    ItemList files(QDir::toNativeSeparators(account).toStdString());
+    files.add("", QFileInfo(QDir::fromNativeSeparators(file)).fileName().toStdString());
+    QVERIFY(makeFile(m_dir->filePath(QStringLiteral("short.jpg"))));
+    ItemList other(m_dir->path().toStdString());
+    other.add("", "short.jpg");
+    RecycleBin bin;
+    std::optional<BinShortfall> shortfall;
+    try {
+        shortfall = bin.shortfallFor({&files, &other});
+    } catch (const Error &error) {
+        QFAIL(error.what());
+    }
+    QVERIFY(!shortfall);
+    QVERIFY_EXCEPTION_THROWN(bin.moveBatch(files, ItemList(), {}), Error);
+    QVERIFY(existsLong(file));
+}
+
+// A file another program holds open without sharing stays, and the error
+// says it is in use rather than blaming the bin.
+void TestWindowsBin::fileInUse()
+{
+    const QString path = m_dir->filePath(QStringLiteral("held.jpg"));
+    QVERIFY(makeFile(path));
+    const HANDLE held = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    ItemList files(QDir::toNativeSeparators(m_dir->path()).toStdString());
+    files.add("", "held.jpg");
+    QString message;
+    int reported = 0;
+    RecycleBin bin;
+    try {
+        bin.moveBatch(files, ItemList(), [&](const Item &, bool, const Trashed &) { ++reported; });
+    } catch (const Error &error) {
+        message = QString::fromStdString(error.what());
+    }
+    CloseHandle(held);
+    QCOMPARE(reported, 0);
+    QVERIFY2(message.contains(QStringLiteral("in use by another program")), qPrintable(message));
+    QVERIFY(QFileInfo(path).isFile());
 }
 
 // With no usable trash the shell would delete for good: it must ask first,

@@ -124,8 +124,12 @@ class WindowsShell : public RecycledShell
 public:
     WindowsShell()
     {
-        // The GUI thread has COM already; S_FALSE and a different model are fine.
-        m_initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        // The GUI thread has COM already (S_FALSE). IFileOperation works in a
+        // single-threaded apartment only: on a thread in the multi-threaded
+        // one (RPC_E_CHANGED_MODE) nothing is moved back.
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        m_initialised = SUCCEEDED(result);
+        m_singleThreaded = SUCCEEDED(result);
     }
     ~WindowsShell() override
     {
@@ -183,6 +187,9 @@ public:
     std::string moveInto(const std::string &from, const std::string &folder,
                          const std::string &name) override
     {
+        if (!m_singleThreaded)
+            fail("cannot move " + from + " back: the shell needs a single-threaded COM apartment",
+                 RPC_E_CHANGED_MODE);
         Com<IFileOperation> operation;
         HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL,
                                       IID_PPV_ARGS(operation.out()));
@@ -207,6 +214,11 @@ public:
         hr = operation->MoveItem(item.get(), destination.get(), wide(name).c_str(), &sink);
         if (FAILED(hr))
             fail("cannot queue the move of " + from, hr);
+        // Any dialog the shell would put to the user is answered "No": the
+        // item then stays in the bin, and the record keeps it.
+        NoDialogs noDialogs;
+        if (!noDialogs.active())
+            fail("cannot keep the shell's dialogs away", HRESULT_FROM_WIN32(GetLastError()));
         hr = operation->PerformOperations();
         BOOL aborted = FALSE;
         operation->GetAnyOperationsAborted(&aborted);
@@ -223,6 +235,7 @@ public:
 
 private:
     bool m_initialised = false;
+    bool m_singleThreaded = false;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Windows Recycle Bin's judgement of what the shell reports, fed with the
 // shell's inputs as they would come: item positions, transfer flags, result
-// codes and whether a recycled item was named.
+// codes and whether a recycled item was named; and the two pure rules beside
+// it, which result codes mean "in use" and which reparse tags make a link.
 
 #include <QtTest>
 

@@ -101,6 +101,9 @@ private:
 void TestCleanPress::init()
 {
     Q_INIT_RESOURCE(icons);
+    // Whatever runs on this machine: the client is not running, unless a
+    // case says so.
+    RunningClient::setProbe([]() -> std::optional<std::string> { return std::nullopt; });
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_program = m_dir->path() + QStringLiteral("/program");

@@ -48,7 +48,7 @@ unzip -q "$zip" -d "$WINEPREFIX/drive_c"
 # Windows 7 said outright (a new prefix says so too), and seen: the program
 # must start and clean there.
 wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win7 /f >/dev/null 2>&1
-wine cmd /c ver 2>/dev/null | grep -q '6\.1\.7601' || e2e_fail "the Wine prefix is not Windows 7"
+[[ $(wine cmd /c ver 2>/dev/null) == *6.1.7601* ]] || e2e_fail "the Wine prefix is not Windows 7"
 program=$(echo "$WINEPREFIX"/drive_c/chatsweep-*-windows-x64)
 [[ -f $program/chatsweep.exe ]] || e2e_fail "no chatsweep.exe in the zip's folder"
 config=$program/config.json

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The installer under Wine, silently: /S installs without administrator
 # rights under the user's local programs folder, with a Start-menu entry and
-# an uninstall entry that names its publisher, icon, size and web page; the
-# uninstaller, also with /S, removes all of that and leaves config.json and
-# the record of the last clean.  While chatsweep runs, neither touches a
-# file and both exit non-zero.  An upgrade over an older version removes the
-# files that only the older one had.
+# an uninstall entry that names its publisher, icon, size and web page (and
+# the installer is DPI aware); the uninstaller, also with /S, removes all of
+# that and leaves config.json and the record of the last clean.  While
+# chatsweep runs, neither touches a file and both exit non-zero.  An upgrade
+# over an older version removes the files that only the older one had.
 #
 #   installer.sh SETUP TEMPLATE_PREFIX ZIP NSI LISTS_DIR ICON LICENSE
 #
@@ -48,6 +48,9 @@ wait_uninstalled() {
 # The uninstall entry's section of user.reg.
 entry() { sed -n "/^\[$key\]/,/^\[/p" "$WINEPREFIX/user.reg"; }
 
+# Sharp at 150 %: the installer's own manifest says it is DPI aware.
+strings "$setup" | grep '<dpiAware[^>]*>true</dpiAware>' >/dev/null || fail "the installer is not DPI aware"
+
 wine "$setup" /S || fail "the installer failed"
 wineserver -w
 [[ -f $folder/chatsweep.exe ]] || fail "nothing installed in $folder"
@@ -64,9 +67,9 @@ fi
 for value in '"Publisher"="chatsweep developers"' \
              '"URLInfoAbout"="https://github.com/chatsweep/chatsweep"' \
              '"NoModify"=dword:00000001' '"NoRepair"=dword:00000001'; do
-    entry | grep -qxF "$value" || fail "the uninstall entry lacks $value: $(entry)"
+    grep -qxF "$value" <<<"$(entry)" || fail "the uninstall entry lacks $value: $(entry)"
 done
-entry | grep -q '^"DisplayIcon"=".*chatsweep\.exe,0"$' || fail "no DisplayIcon: $(entry)"
+grep -q '^"DisplayIcon"=".*chatsweep\.exe,0"$' <<<"$(entry)" || fail "no DisplayIcon: $(entry)"
 size=$(entry | sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p')
 installed_kb=$(du -sk "$folder" | cut -f1)
 [[ -n $size ]] && (($((16#$size)) > installed_kb / 2 && $((16#$size)) <= installed_kb * 2)) ||
@@ -156,6 +159,6 @@ wineserver -w
 diff -r "$scratch"/zip/chatsweep-*-windows-x64 "$folder" |
     grep -vxE "Only in $folder: (uninstall.exe|config.json|last-clean.record)" >&2 &&
     fail "after the upgrade the folder is not the zip's"
-entry | grep -qxF '"DisplayVersion"="0.0.1"' && fail "the entry still names the older version"
+grep -qxF '"DisplayVersion"="0.0.1"' <<<"$(entry)" && fail "the entry still names the older version"
 echo "installed silently per user with a full uninstall entry; refused while chatsweep ran;" \
      "upgraded over an older version; uninstalled silently, config.json and the record kept"

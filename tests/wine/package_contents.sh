@@ -68,7 +68,7 @@ if grep -qi 'dpiAware' <<<"$manifest"; then
     fail "the manifest declares the DPI awareness, which is Qt's to set"
 fi
 while read -r binary; do
-    if x86_64-w64-mingw32-objdump -h "$binary" | grep -q '\.debug_'; then
+    if grep -q '\.debug_' <<<"$(x86_64-w64-mingw32-objdump -h "$binary")"; then
         fail "${binary#"$scratch/"} is not stripped"
     fi
 done < <(find "$scratch/$top" -type f \( -name '*.exe' -o -name '*.dll' \))

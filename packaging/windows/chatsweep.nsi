@@ -6,8 +6,8 @@
 ; does: its files would be half replaced, or left behind.
 ;
 ; tools/package-windows runs makensis with VERSION, OUTFILE, ICON, LICENSE,
-; and INSTALL_FILES and REMOVE_FILES, lists of the File and Delete lines for
-; the program folder.
+; PUBLISHER and HOMEPAGE (the project's, from CMake), and INSTALL_FILES and
+; REMOVE_FILES, lists of the File and Delete lines for the program folder.
 
 Unicode true
 ; Debian's makensis builds 32-bit installers by default; the program is a
@@ -31,11 +31,11 @@ InstallDir "$LOCALAPPDATA\Programs\chatsweep"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "chatsweep"
-VIAddVersionKey /LANG=0 "CompanyName" "chatsweep developers"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "FileDescription" "chatsweep setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) 2026 chatsweep developers. GPL-3.0-or-later."
+VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}. GPL-3.0-or-later."
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -92,8 +92,8 @@ Section "chatsweep"
     CreateShortCut "$SMPROGRAMS\chatsweep.lnk" "$INSTDIR\chatsweep.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "chatsweep"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "chatsweep developers"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "https://github.com/chatsweep/chatsweep"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\chatsweep.exe,0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'

@@ -146,6 +146,7 @@ cp "$lists/remove.nsh" "$scratch/old-remove.nsh"
 printf 'SetOutPath "$INSTDIR"\nFile "%s"\n' "$scratch/old-only.txt" >>"$scratch/old-install.nsh"
 printf 'Delete "$INSTDIR\\old-only.txt"\n' >>"$scratch/old-remove.nsh"
 makensis -V1 -DVERSION=0.0.1 -DOUTFILE="$scratch/old-setup.exe" -DICON="$icon" -DLICENSE="$license" \
+    -DPUBLISHER="chatsweep developers" -DHOMEPAGE=https://github.com/chatsweep/chatsweep \
     -DINSTALL_FILES="$scratch/old-install.nsh" -DREMOVE_FILES="$scratch/old-remove.nsh" "$nsi" ||
     fail "cannot make the older installer"
 wine "$scratch/old-setup.exe" /S || fail "the older installer failed"

@@ -17,6 +17,7 @@
 #include "configwindow.h"
 #include "error.h"
 #include "estimator.h"
+#include "programfiles.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     doFadeIn();
 
     config_exists = true;
-    if (!ConfigFile::exists(ConfigFile::pathIn(working_dir))) {
+    if (!ConfigFile::exists(ProgramFiles::of(working_dir).configFile())) {
         setWarninginfo(shown(QT_TR_NOOP("配置文件不存在！请单击“设置”创建配置文件")));
         config_exists = false;
     }
@@ -133,11 +134,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         setSuccessinfo(shown(QT_TR_NOOP("正在清理中...")));
         try {
             justdoit();
+        } catch (const std::exception &error) {
+            cleanFailed(QString::fromUtf8(error.what()));
         } catch (...) {
-            // Whatever went wrong, the user learns it in one line; the
-            // window stays usable.
-            setWarninginfo(shown(QT_TR_NOOP("清理失败，请检查配置文件后重试")));
-            requestEstimate();
+            cleanFailed(QStringLiteral("unknown failure"));
         }
         // The run let no user input through, and the window system's layer
         // keeps what it held back until the event loop is next woken: a close
@@ -154,6 +154,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return false;
+}
+
+void MainWindow::cleanFailed(const QString &why)
+{
+    // Whatever went wrong, the user learns it in the status line, under the
+    // one failure text, and so does a terminal; the window stays usable.
+    std::fprintf(stderr, "chatsweep: the clean failed: %s\n", why.toLocal8Bit().constData());
+    setWarninginfo(shown(QT_TR_NOOP("清理失败，请检查配置文件后重试")) + QLatin1Char('\n') + why);
+    requestEstimate();
 }
 
 void MainWindow::openSettings()

@@ -57,8 +57,13 @@ protected:
 private:
     void _eventfilter();
     void openSettings();
-    // Runs the planned `run`, noting each item for the undo where it can
-    // (mainwindow_clean.cpp).
+    // A clean press that failed before or while it ran: the failure text
+    // and `why` (the error's message) in the status line and on standard
+    // error.
+    void cleanFailed(const QString &why);
+    // Runs the planned `run`, noting each item for the undo
+    // (mainwindow_clean.cpp).  Throws Error, before anything moves, when the
+    // record cannot be started.
     void runRecorded(CleaningRun &run);
     // Lets pending events through during a run, `now` or at most every
     // tenth of a second (mainwindow_clean.cpp).

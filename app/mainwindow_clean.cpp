@@ -4,11 +4,8 @@
 
 #include "mainwindow.h"
 
-#include <memory>
-
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QProgressBar>
 #include <QSignalBlocker>
 
@@ -17,6 +14,7 @@
 #include "configfile.h"
 #include "estimator.h"
 #include "lastrefusals.h"
+#include "programfiles.h"
 #include "roomtext.h"
 #include "runningclient.h"
 
@@ -85,7 +83,7 @@ void MainWindow::justdoit()
     {
         const BusyBar busy(m_bar);
         keepPainted(true); // "正在清理中..." and the busy bar, before the scan starts
-        config = ConfigFile::read(ConfigFile::pathIn(working_dir));
+        config = ConfigFile::read(ProgramFiles::of(working_dir).configFile());
         run.plan(config);
         // A bin that runs full drops older items for good: a run that would
         // not fit does not start.
@@ -119,20 +117,16 @@ void MainWindow::justdoit()
 
 void MainWindow::runRecorded(CleaningRun &run)
 {
-    // Every item moved is noted for the undo, where the program folder takes
-    // the record; where it cannot, the clean runs as it always has.
-    std::unique_ptr<CleanRecord::Writer> record;
-    if (QFileInfo(working_dir).isWritable()) {
-        record = std::make_unique<CleanRecord::Writer>(CleanRecord::pathIn(working_dir));
-        run.setRecord(record.get());
-    }
+    // Every item moved is noted for the undo; a record that cannot be
+    // started stops the run before anything moves.
+    CleanRecord::Writer record(ProgramFiles::of(working_dir).cleanRecord());
+    run.setRecord(&record);
     run.run();
-    if (record)
-        record->finish();
+    record.finish();
     // Why items stayed, where the window can read it again: standard output
     // is seen by no one on Windows.  Not written, the reasons are still on
     // standard output and the status line still says how many stayed.
-    LastRefusals::write(LastRefusals::pathIn(working_dir), run.refusals());
+    LastRefusals::write(ProgramFiles::of(working_dir).lastRefusals(), run.refusals());
     refreshUndo();
     requestEstimate(run.moved() > 0 ? std::optional<Tally>(run.freed()) : std::nullopt);
 }

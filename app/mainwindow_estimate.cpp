@@ -9,6 +9,7 @@
 #include "configfile.h"
 #include "error.h"
 #include "estimator.h"
+#include "programfiles.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void MainWindow::requestEstimate(std::optional<Tally> freed)
         m_estimator = new Estimator(this);
     showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算可清理的空间...")));
 
-    const QString configPath = ConfigFile::pathIn(working_dir);
+    const QString configPath = ProgramFiles::of(working_dir).configFile();
     // What went to the trash the run weighed before it moved anything (the
     // bin need not say where the items went); the estimator works out what
     // a clean would move now.

@@ -12,6 +12,7 @@
 #include "cleanrecord.h"
 #include "error.h"
 #include "estimator.h"
+#include "programfiles.h"
 #include "undorun.h"
 
 namespace {
@@ -48,10 +49,11 @@ void MainWindow::refreshUndo()
         return;
     bool any = false;
     try {
-        CleanRecord::forEach(CleanRecord::pathIn(working_dir), [&](const CleanRecord::Entry &) {
-            any = true;
-            return false;
-        });
+        CleanRecord::forEach(ProgramFiles::of(working_dir).cleanRecord(),
+                             [&](const CleanRecord::Entry &) {
+                                 any = true;
+                                 return false;
+                             });
     } catch (const Error &) {
         // An unreadable record cannot be undone either.
     }
@@ -70,7 +72,7 @@ void MainWindow::undoLastClean()
     setSuccessinfo(shown(QT_TR_NOOP("正在撤销上次清理...")));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    UndoRun undo(CleanRecord::pathIn(working_dir));
+    UndoRun undo(ProgramFiles::of(working_dir).cleanRecord());
     try {
         undo.load();
         if (undo.total() == 0) {

@@ -7,7 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #ifdef _WIN32
@@ -16,12 +18,10 @@
 #include <unistd.h>
 #endif
 
-#include "configfile.h"
 #include "error.h"
 
 namespace {
 
-const char *const fileName = "/last-clean.record";
 const std::string magic = "chatsweep-clean-record 1";
 // Synced to the disk every so many lines: a kill loses nothing written, and
 // a power cut at most the lines since the last sync.
@@ -165,12 +165,6 @@ bool sync(QFile &file)
 } // namespace
 
 namespace CleanRecord {
-
-QString pathIn(const QString &workingDir)
-{
-    // Beside config.json, wherever that is kept.
-    return ConfigFile::folderFor(workingDir) + QLatin1String(fileName);
-}
 
 std::string headerLine()
 {
@@ -326,6 +320,10 @@ void Writer::prepare()
         m_file = std::move(file);
         return;
     }
+    // The user's own folder may not exist before the first clean.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("cannot start %1: cannot make %2").arg(m_path, folder));
     // The header and the first line take the old record's place together.
     // The header is flushed here, so that a full disk or a folder that takes
     // no file stops the run before anything moves.

@@ -12,7 +12,7 @@ class QSaveFile;
 
 // The record of the last clean: for every item moved, where it came from and
 // where it now lies in the trash, so that the clean can be undone, even after
-// a restart.  A small text file beside "config.json", one line per item,
+// a restart.  A small text file (ProgramFiles::cleanRecord), one line per item,
 // written as the run goes.  Every line carries its own checksum and ends in a
 // line break, so a run killed in the middle leaves a record whose whole lines
 // are exactly the items moved by then, and a torn last line is ignored.
@@ -36,9 +36,6 @@ struct Entry
             && location == other.location;
     }
 };
-
-// The record's file, beside config.json (ConfigFile::folderFor).
-QString pathIn(const QString &workingDir);
 
 // The items of the record at `path` that are not yet put back, in the order
 // they were written.  Lines that are torn, damaged or of an unknown kind are

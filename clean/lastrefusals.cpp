@@ -3,14 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "configfile.h"
-
 namespace LastRefusals {
-
-QString pathIn(const QString &workingDir)
-{
-    return ConfigFile::folderFor(workingDir) + QLatin1String("/last-clean.refused");
-}
 
 bool write(const QString &path, const std::vector<std::string> &lines)
 {

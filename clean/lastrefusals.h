@@ -8,12 +8,9 @@
 // Why the last clean left items where they were: one line per account whose
 // batch stopped early, naming the item and the reason (in use, a link, a
 // path too long, a dialog answered "No").  Kept beside the record of the
-// last clean, since a Windows program's standard output is seen by no one;
-// the window can show it from there.
+// last clean (ProgramFiles::lastRefusals), since a Windows program's
+// standard output is seen by no one; the window can show it from there.
 namespace LastRefusals {
-
-// The file, beside config.json and the record (ConfigFile::folderFor).
-QString pathIn(const QString &workingDir);
 
 // Replaces the file with `lines`, or removes it when there are none, so that
 // it always speaks of the last clean.  False when it cannot be written.

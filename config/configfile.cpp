@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include "error.h"
 #include "regularfile.h"
@@ -264,24 +262,6 @@ Document newRecord(const std::string &id, Document cleanDays)
 }
 
 } // namespace
-
-QString ConfigFile::folderFor(const QString &workingDir)
-{
-    const QDir program(workingDir);
-    if (exists(program.filePath(QStringLiteral("config.json"))))
-        return workingDir;
-    // Tried rather than judged from permission bits, which say nothing of
-    // Windows' access lists or a read-only mount.
-    QTemporaryFile probe(program.filePath(QStringLiteral(".chatsweep-probe-XXXXXX")));
-    if (probe.open())
-        return workingDir;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-}
-
-QString ConfigFile::pathIn(const QString &workingDir)
-{
-    return QDir(folderFor(workingDir)).filePath(QStringLiteral("config.json"));
-}
 
 bool ConfigFile::exists(const QString &path)
 {

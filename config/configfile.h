@@ -40,17 +40,6 @@ const Document &accounts(const Document &document, const QString &origin);
 // The `wechat_id` of a record that accounts() has accepted.
 std::string wechatId(const Document &record);
 
-// The folder that holds config.json and what is kept beside it, for a
-// program in `workingDir`: that folder itself when config.json is already
-// there or a file can be made in it (a portable install, and what stored
-// files rely on); otherwise the user's own configuration folder,
-// QStandardPaths::AppConfigLocation (a system-wide install).  The folder
-// need not exist yet: write() makes it.
-QString folderFor(const QString &workingDir);
-
-// config.json in folderFor(workingDir).
-QString pathIn(const QString &workingDir);
-
 // True when anything (a file, or even a folder) stands at `path`.
 bool exists(const QString &path);
 

@@ -14,6 +14,7 @@
 
 #include "error.h"
 #include "estimator.h"
+#include "programfiles.h"
 #include "selectversion.h"
 #include "storedpath.h"
 #include "wholenumber.h"
@@ -113,7 +114,7 @@ QStringList chooserTexts(const Document &document)
 } // namespace
 
 ConfigWindow::ConfigWindow(const QString &workingDir)
-    : m_configPath(ConfigFile::pathIn(workingDir))
+    : m_configPath(ProgramFiles::of(workingDir).configFile())
 {
     loadForm(workingDir + QStringLiteral("/ui/config.ui"));
     m_user = requireWidget<QComboBox>(QStringLiteral("combo_user"));

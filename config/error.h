@@ -6,8 +6,9 @@
 #include <QString>
 
 // The one exception type of the program.  Raised where a failure happens, with
-// a message for developers (what went wrong and where); windows turn it into
-// one of their own status-line texts and never show the message itself.
+// a message in English that says what went wrong and where; windows turn it
+// into one of their own status-line texts, which a failed clean follows with
+// the message itself.
 class Error : public std::runtime_error
 {
 public:

@@ -18,6 +18,7 @@
 #include "cleaningrun.h"
 #include "cleanrecord.h"
 #include "error.h"
+#include "programfiles.h"
 
 int main(int argc, char **argv)
 {
@@ -30,8 +31,8 @@ int main(int argc, char **argv)
     int moved = 0;
     try {
         CleaningRun run;
-        run.plan(ConfigFile::read(ConfigFile::pathIn(programDir)));
-        CleanRecord::Writer record(CleanRecord::pathIn(programDir));
+        run.plan(ConfigFile::read(ProgramFiles::of(programDir).configFile()));
+        CleanRecord::Writer record(ProgramFiles::of(programDir).cleanRecord());
         run.setRecord(&record);
         run.run();
         record.finish();

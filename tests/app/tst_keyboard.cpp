@@ -21,6 +21,13 @@
 namespace {
 
 const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
+
+// The status line's own text: a failed clean adds the error's message below
+// it on a line of its own, which tst_cleanpress checks.
+QString headline(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
 const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
 
 const QByteArray oneAccount = ConfigJson::document(
@@ -188,7 +195,7 @@ private Q_SLOTS:
         QApplication::sendEvent(target, &press);
 
         if (label == QLatin1String("lab_clean")) {
-            QCOMPARE(info(window)->text(), acts ? cleanFailed : missingConfig);
+            QCOMPARE(headline(info(window)->text()), acts ? cleanFailed : missingConfig);
         } else {
             QCOMPARE(visibleWindows().size(), acts ? 2 : 1);
             QCOMPARE(info(window)->text(), missingConfig);
@@ -315,7 +322,7 @@ private Q_SLOTS:
                 QAccessibleActionInterface::pressAction()));
             iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
-        QTRY_COMPARE(info(window)->text(), cleanFailed);
+        QTRY_COMPARE(headline(info(window)->text()), cleanFailed);
         QTRY_COMPARE(visibleWindows().size(), 2);
         closeWindowsBut(&window);
     }
@@ -342,7 +349,10 @@ private Q_SLOTS:
         }
         QAccessible::installUpdateHandler(previous);
         const QString running = QStringLiteral("正在清理中...");
-        QCOMPARE(announced, QStringList({running, cleanFailed, running, cleanFailed, cleanFailed}));
+        QStringList headlines;
+        for (const QString &text : qAsConst(announced))
+            headlines << headline(text);
+        QCOMPARE(headlines, QStringList({running, cleanFailed, running, cleanFailed, cleanFailed}));
     }
 
 private:

@@ -220,7 +220,9 @@ private Q_SLOTS:
         QFETCH(QString, scenario);
         QFETCH(QString, chinese);
 
-        const QString shown = run(scenario);
+        // A failed clean adds the error's message, which is never translated,
+        // on a line of its own.
+        const QString shown = run(scenario).section(QLatin1Char('\n'), 0, 0);
         if (expectEnglish()) {
             QVERIFY2(!shown.isEmpty() && !Language::holdsChinese(shown), qPrintable(shown));
         } else {

@@ -22,6 +22,13 @@ namespace {
 
 const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
 const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
+
+// The status line's own text: a failed clean adds the error's message below
+// it on a line of its own, which tst_cleanpress checks.
+QString headline(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
 const QString ready = QStringLiteral("已经准备好，可以开始了！");
 
 // Counts the restylings of the status line: every message is one.
@@ -127,7 +134,7 @@ private Q_SLOTS:
         info(window)->installEventFilter(&changes);
         QTest::mousePress(window.findChild<QWidget *>(QStringLiteral("lab_clean")),
                           Qt::MouseButton(button));
-        QCOMPARE(info(window)->text(), cleanFailed);
+        QCOMPARE(headline(info(window)->text()), cleanFailed);
         QCOMPARE(info(window)->styleSheet(), warningStyle);
         // "正在清理中..." first, then the warning.
         QCOMPARE(changes.count, 2);
@@ -154,7 +161,7 @@ private Q_SLOTS:
         QApplication::sendEvent(clean, &second);
         QTest::mouseRelease(clean, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(changes.count, onePress);
-        QCOMPARE(info(window)->text(), cleanFailed);
+        QCOMPARE(headline(info(window)->text()), cleanFailed);
     }
 
     // A press on a label never reaches the window, so it never starts a drag;
@@ -250,7 +257,7 @@ private Q_SLOTS:
             else
                 window.deal_emit_slot(step.mid(5).toInt());
         }
-        QCOMPARE(info(window)->text(), text);
+        QCOMPARE(headline(info(window)->text()), text);
         QCOMPARE(info(window)->styleSheet(), styleSheet);
     }
 
@@ -272,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("bar_progress")));
         QCOMPARE(info(window)->text(), missingConfig);
         press(window.findChild<QWidget *>(QStringLiteral("lab_clean")), Qt::LeftButton);
-        QCOMPARE(info(window)->text(), cleanFailed);
+        QCOMPARE(headline(info(window)->text()), cleanFailed);
     }
 
     void brokenForm_data()

@@ -8,17 +8,19 @@
 #include <QFile>
 #include <QTemporaryFile>
 
-// Sends what the process writes to standard output into a file for as long
-// as it lives, and hands back the lines written meanwhile.
+// Sends what the process writes to standard output (or to standard error,
+// given STDERR_FILENO) into a file for as long as it lives, and hands back
+// the lines written meanwhile.
 class StdoutCapture
 {
 public:
-    StdoutCapture()
+    explicit StdoutCapture(int fd = STDOUT_FILENO)
+        : m_fd(fd)
     {
         m_file.open();
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        dup2(m_file.handle(), STDOUT_FILENO);
+        std::fflush(nullptr);
+        m_saved = dup(m_fd);
+        dup2(m_file.handle(), m_fd);
     }
     ~StdoutCapture() { restore(); }
 
@@ -46,12 +48,13 @@ private:
     {
         if (m_saved < 0)
             return;
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
+        std::fflush(nullptr);
+        dup2(m_saved, m_fd);
         close(m_saved);
         m_saved = -1;
     }
 
     QTemporaryFile m_file;
+    int m_fd;
     int m_saved = -1;
 };

@@ -16,6 +16,7 @@
 #include "estimator.h"
 #include "lastrefusals.h"
 #include "mainwindow.h"
+#include "programfiles.h"
 #include "runningclient.h"
 #include "stdoutcapture.h"
 #include "testsystem.h"
@@ -203,6 +204,9 @@ void TestCleanPress::press_data()
     QTest::addColumn<bool>("trashUnusable");
     QTest::addColumn<QList<int>>("bar");
     QTest::addColumn<QString>("message");
+    // What the error's message, on the next line and on standard error, tells
+    // of a failed clean.
+    QTest::addColumn<QString>("why");
     QTest::addColumn<QByteArrayList>("output");
     QTest::addColumn<int>("trashed");
 
@@ -222,37 +226,42 @@ void TestCleanPress::press_data()
     const QByteArrayList done = {finished, finished};
 
     QTest::newRow("two accounts, 2 and 3 items")
-        << both << QString() << false << QList<int> {20, 40, 60, 80, 100} << summary(3, 2) << done
-        << 5;
+        << both << QString() << false << QList<int> {20, 40, 60, 80, 100} << summary(3, 2)
+        << QString() << done << 5;
     QTest::newRow("nothing expired")
         << ConfigJson::document({a}, {record("true", "5000", "cf")}) << QString() << false
-        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QByteArrayList {} << 0;
+        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QString() << QByteArrayList {}
+        << 0;
     QTest::newRow("no account enabled")
         << ConfigJson::document({}, {record("false", "1", "cf")}) << QString() << false
-        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QByteArrayList {} << 0;
+        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QString() << QByteArrayList {}
+        << 0;
     const QString failed = QStringLiteral("清理失败，请检查配置文件后重试");
     QTest::newRow("data_dir shorter than users")
         << ConfigJson::document({a}, {record("true", "365", "cf"), record("true", "365", "cf")})
-        << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+        << QString() << false << QList<int> {} << failed
+        << QStringLiteral("has no folder in \"data_dir\"") << QByteArrayList {} << 0;
     QTest::newRow("1000000 days at the second account")
         << ConfigJson::document({a, b},
                                 {record("true", "365", "cf"), record("true", "1000000", "cf")})
-        << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+        << QString() << false << QList<int> {} << failed << QStringLiteral("1000000")
+        << QByteArrayList {} << 0;
     QTest::newRow("days not whole")
         << ConfigJson::document({a}, {record("true", R"("1e3")", "cf")}) << QString() << false
-        << QList<int> {} << failed << QByteArrayList {} << 0;
-    QTest::newRow("no config.json")
-        << QByteArray() << QString() << false << QList<int> {} << failed << QByteArrayList {} << 0;
+        << QList<int> {} << failed << QStringLiteral("\"clean_days\" is not a whole number")
+        << QByteArrayList {} << 0;
+    QTest::newRow("no config.json") << QByteArray() << QString() << false << QList<int> {} << failed
+                                    << QStringLiteral("config.json") << QByteArrayList {} << 0;
     // The second item of "a" vanishes before its turn: its move is refused,
     // "a"'s worker stops there, "b"'s runs.
     QTest::newRow("refused move") << both << QStringLiteral("a/FileStorage/Cache/2019-01") << false
                                   << QList<int> {20, 40, 60, 80}
                                   << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。")
-                                  << QByteArrayList {"cannot move", finished} << 4;
+                                  << QString() << QByteArrayList {"cannot move", finished} << 4;
     if (TestSystem::trashFollowsEnvironment()) {
         QTest::newRow("trash unusable")
             << both << QString() << true << QList<int> {}
-            << QStringLiteral("清理未完成：已移入回收站0个，5个未能移动。")
+            << QStringLiteral("清理未完成：已移入回收站0个，5个未能移动。") << QString()
             << QByteArrayList {"cannot move", "cannot move"} << 0;
     }
 }
@@ -264,6 +273,7 @@ void TestCleanPress::press()
     QFETCH(bool, trashUnusable);
     QFETCH(QList<int>, bar);
     QFETCH(QString, message);
+    QFETCH(QString, why);
     QFETCH(QByteArrayList, output);
     QFETCH(int, trashed);
 
@@ -307,9 +317,11 @@ void TestCleanPress::press()
         });
     }
 
+    StdoutCapture errors(STDERR_FILENO);
     StdoutCapture capture;
     clickClean(*w);
     const QByteArrayList lines = capture.lines();
+    const QByteArrayList errorLines = errors.lines();
 
     QList<int> values;
     for (const QList<QVariant> &change : qAsConst(changes))
@@ -320,7 +332,21 @@ void TestCleanPress::press()
     QCOMPARE(values, bar);
     QVERIFY2(besideTheRun.isEmpty(), qPrintable(besideTheRun.join(QStringLiteral(" | "))));
     QCOMPARE(progressBar->value(), bar.isEmpty() ? 7 : bar.last());
-    QCOMPARE(info->text(), message);
+    QCOMPARE(info->text().section(QLatin1Char('\n'), 0, 0), message);
+    const QString reason = info->text().section(QLatin1Char('\n'), 1);
+    const QByteArray reported = "chatsweep: the clean failed: ";
+    QByteArrayList failures;
+    for (const QByteArray &line : errorLines) {
+        if (line.startsWith(reported))
+            failures << line.mid(reported.size());
+    }
+    if (why.isEmpty()) {
+        QCOMPARE(reason, QString());
+        QCOMPARE(failures, QByteArrayList());
+    } else {
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+        QCOMPARE(failures, QByteArrayList {reason.toLocal8Bit()});
+    }
     QCOMPARE(lines.size(), output.size());
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(lines.at(i).startsWith(output.at(i)), lines.at(i).constData());
@@ -333,7 +359,7 @@ void TestCleanPress::press()
         if (!line.startsWith(finished))
             refusals.push_back(line.toStdString());
     }
-    QCOMPARE(LastRefusals::read(LastRefusals::pathIn(m_program)), refusals);
+    QCOMPARE(LastRefusals::read(ProgramFiles::of(m_program).lastRefusals()), refusals);
     // What was not moved is still there; the new file never goes.
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Attachment/new.dat")));
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Files/old.doc")));

@@ -6,6 +6,7 @@
 
 #include "configfile.h"
 #include "error.h"
+#include "programfiles.h"
 #include "testsystem.h"
 #include "wholenumber.h"
 
@@ -411,21 +412,24 @@ void TestConfigFile::location_data()
 {
     QTest::addColumn<bool>("configThere");
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<bool>("beside");
-    QTest::newRow("writable folder, no config.json") << false << true << true;
-    QTest::newRow("writable folder, config.json") << true << true << true;
-    QTest::newRow("read-only folder, config.json") << true << false << true;
-    QTest::newRow("read-only folder, no config.json") << false << false << false;
+    QTest::addColumn<bool>("settingsBeside");
+    QTest::addColumn<bool>("keptBeside");
+    QTest::newRow("writable folder, no config.json") << false << true << true << true;
+    QTest::newRow("writable folder, config.json") << true << true << true << true;
+    // What is written as the program goes could not be kept there at all.
+    QTest::newRow("read-only folder, config.json") << true << false << true << false;
+    QTest::newRow("read-only folder, no config.json") << false << false << false << false;
 }
 
 // Beside the program when config.json is there or the folder takes a file
 // (portable); else the user's own folder, made by the first write and read
-// back by the same code.
+// back by the same code.  The decision of a process holds for its life.
 void TestConfigFile::location()
 {
     QFETCH(bool, configThere);
     QFETCH(bool, folderWritable);
-    QFETCH(bool, beside);
+    QFETCH(bool, settingsBeside);
+    QFETCH(bool, keptBeside);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -434,6 +438,7 @@ void TestConfigFile::location()
     const QString program = dir.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(program));
     const QString configHome = dir.filePath(QStringLiteral("home/.config"));
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
     QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
     if (configThere)
@@ -449,22 +454,37 @@ void TestConfigFile::location()
     const bool asNobody = !folderWritable && TestSystem::isRoot();
     if (asNobody && !TestSystem::setEffectiveUser(65534))
         QSKIP("cannot take the user id of nobody");
-    const QString folder = ConfigFile::folderFor(program);
-    const QString path = ConfigFile::pathIn(program);
+    const ProgramFiles files(program);
+    const ProgramFiles &decided = ProgramFiles::of(program);
     if (asNobody)
         QVERIFY(TestSystem::setEffectiveUser(0));
     QFile::setPermissions(program, QFileDevice::Permissions(0x7755));
 
-    const QString expected = beside ? program : configHome + QStringLiteral("/chatsweep");
-    QCOMPARE(folder, expected);
-    QCOMPARE(path, expected + QStringLiteral("/config.json"));
+    const QString user = configHome + QStringLiteral("/chatsweep");
+    const QString settings = settingsBeside ? program : user;
+    const QString kept = keptBeside ? program : user;
+    QCOMPARE(files.portable(), settingsBeside);
+    QCOMPARE(files.settingsFolder(), settings);
+    QCOMPARE(files.keptFolder(), kept);
+    QCOMPARE(files.configFile(), settings + QStringLiteral("/config.json"));
+    for (const QString &path :
+         {files.cleanRecord(), files.lastRefusals(), files.history(), files.logFolder()})
+        QCOMPARE(QFileInfo(path).absolutePath(), kept);
     // The probe leaves nothing behind.
     QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              configThere ? QStringList {QStringLiteral("config.json")} : QStringList());
 
+    // Asked again for the same folder, now writable and by another name,
+    // the process keeps its first answer.
+    const ProgramFiles &again = ProgramFiles::of(program + QStringLiteral("/."));
+    QCOMPARE(&again, &decided);
+    QCOMPARE(again.configFile(), files.configFile());
+    QCOMPARE(again.cleanRecord(), files.cleanRecord());
+
     const Document document = ConfigFile::emptyDocument();
-    ConfigFile::write(path, document);
-    QCOMPARE(ConfigFile::read(path), document);
+    ConfigFile::write(files.configFile(), document);
+    QCOMPARE(ConfigFile::read(files.configFile()), document);
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 void TestConfigFile::existingUserConfig()

@@ -24,6 +24,7 @@
 #include "fixturetree.h"
 #include "itemsize.h"
 #include "layoutfixture.h"
+#include "programfiles.h"
 #include "testsystem.h"
 
 class TestEstimate : public QObject
@@ -209,7 +210,7 @@ void TestEstimate::estimateIsWhatTheCleanMoves()
              quint64(3000 + 5000 + 700 + AccountFixture::linkTarget().size() + 12345 + 5 + 11
                      + 40000 + 10));
 
-    const QString recordPath = CleanRecord::pathIn(m_dir->path());
+    const QString recordPath = ProgramFiles::of(m_dir->path()).cleanRecord();
     CleaningRun run;
     run.plan(settings);
     {

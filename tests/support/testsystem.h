@@ -47,6 +47,18 @@ bool isRoot();
 // back); false when that fails or the platform has none.
 bool setEffectiveUser(int uid);
 
+// Changes the real and the effective user id, keeping root's as the saved
+// one so that setUser(0) comes back: checks made with access() (as
+// QFileInfo::isWritable's) then see that user too.  False when that fails or
+// the platform has none.
+bool setUser(int uid);
+
+// Gives the folder or file at `path`, and everything below it, to the user
+// `uid` (links themselves, never what they lead to): a tree that a test
+// running as "nobody" may change.  False when any step fails or the platform
+// has no owners.
+bool handOver(const QByteArray &path, int uid);
+
 // Whether the program's folder walks tell two names of one file apart (by
 // device and inode, on POSIX), so that a size counts the file once; Qt's
 // listing, which serves elsewhere, cannot.

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,28 @@ bool isRoot()
 bool setEffectiveUser(int uid)
 {
     return seteuid(uid_t(uid)) == 0;
+}
+
+bool setUser(int uid)
+{
+    return setresuid(uid_t(uid), uid_t(uid), uid_t(-1)) == 0;
+}
+
+namespace {
+
+uid_t handedTo = 0;
+
+int handOverOne(const char *path, const struct stat *, int, FTW *)
+{
+    return lchown(path, handedTo, gid_t(-1)) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+bool handOver(const QByteArray &path, int uid)
+{
+    handedTo = uid_t(uid);
+    return nftw(path.constData(), handOverOne, 32, FTW_PHYS) == 0;
 }
 
 bool hardLinksToldApart()

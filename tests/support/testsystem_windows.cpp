@@ -96,6 +96,16 @@ bool setEffectiveUser(int)
     return false;
 }
 
+bool setUser(int)
+{
+    return false;
+}
+
+bool handOver(const QByteArray &, int)
+{
+    return false;
+}
+
 bool hardLinksToldApart()
 {
     return false;

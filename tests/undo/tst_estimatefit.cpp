@@ -18,6 +18,7 @@
 #include "configwindow.h"
 #include "fixturetree.h"
 #include "mainwindow.h"
+#include "programfiles.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void TestEstimateFit::settingsWindow()
     Document settings = AccountFixture::settings(m_account);
     settings["users"][0]["is_clean"] = takesPart;
     settings["users"][0]["clean_video"] = video;
-    ConfigFile::write(ConfigFile::pathIn(m_program), settings);
+    ConfigFile::write(ProgramFiles::of(m_program).configFile(), settings);
 
     ConfigWindow window(m_program);
     window.show();
@@ -161,7 +162,8 @@ void TestEstimateFit::settingsWindow()
 // Its longest text: what the last clean moved, and what is left.
 void TestEstimateFit::mainWindow()
 {
-    ConfigFile::write(ConfigFile::pathIn(m_program), AccountFixture::settings(m_account));
+    ConfigFile::write(ProgramFiles::of(m_program).configFile(),
+                      AccountFixture::settings(m_account));
     MainWindow window(m_program);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -24,6 +24,7 @@
 #include "error.h"
 #include "fixturetree.h"
 #include "layoutfixture.h"
+#include "programfiles.h"
 #include "recyclebin.h"
 #include "undorun.h"
 
@@ -143,7 +144,7 @@ void TestUndo::init()
     m_trash = root + "/home/share/Trash";
     m_account = root + "/data/wxid_a";
     QCOMPARE(FixtureTree::makeFolder(root + "/data"), std::string());
-    m_record = CleanRecord::pathIn(m_dir->path());
+    m_record = ProgramFiles::of(m_dir->path()).cleanRecord();
 }
 
 void TestUndo::cleanup()

@@ -20,9 +20,39 @@
 #include "estimator.h"
 #include "fixturetree.h"
 #include "mainwindow.h"
+#include "programfiles.h"
 #include "testsystem.h"
 
 namespace {
+
+// Leaves root for nobody until the object goes, where modes must stop
+// writes; gives the folders made read-only their modes back then, so that
+// the test's folder can be removed.
+class ReadOnlyAsUser
+{
+public:
+    ~ReadOnlyAsUser()
+    {
+        if (m_asNobody)
+            TestSystem::setUser(0);
+        for (const QString &folder : m_folders)
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+    }
+    bool makeReadOnly(const QString &folder)
+    {
+        m_folders << folder;
+        return QFile::setPermissions(folder, QFileDevice::Permissions(0x5555));
+    }
+    bool becomeNobody()
+    {
+        m_asNobody = TestSystem::setUser(65534);
+        return m_asNobody;
+    }
+
+private:
+    QStringList m_folders;
+    bool m_asNobody = false;
+};
 
 // What the fixture holds to move, in all: the link in a month folder counts
 // 22 bytes where there is one.
@@ -69,6 +99,8 @@ private Q_SLOTS:
     void estimateAfterSave();
     void cleanThenUndo();
     void cleanShowsFreed();
+    void cleanThenUndoWherever_data();
+    void cleanThenUndoWherever();
     void undoLeavesTakenPlace();
     void nothingToUndo();
     void settingsEstimateFollowsTyping();
@@ -104,7 +136,7 @@ void TestWindows::cleanup()
 
 void TestWindows::writeSettings(const Document &document)
 {
-    ConfigFile::write(ConfigFile::pathIn(m_program), document);
+    ConfigFile::write(ProgramFiles::of(m_program).configFile(), document);
 }
 
 void TestWindows::estimateAtStartup_data()
@@ -132,7 +164,7 @@ void TestWindows::estimateAtStartup()
     QFETCH(bool, painted);
 
     if (settings == QLatin1String("not json")) {
-        QFile file(ConfigFile::pathIn(m_program));
+        QFile file(ProgramFiles::of(m_program).configFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"users\": [");
     } else if (!settings.isNull()) {
@@ -231,6 +263,92 @@ void TestWindows::cleanThenUndo()
     QTRY_COMPARE(text(&window, "lab_estimate"), initial);
 }
 
+void TestWindows::cleanThenUndoWherever_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("settingsBeside");
+    QTest::addColumn<bool>("recordBeside");
+    QTest::newRow("portable, writable folder") << QStringLiteral("portable") << true << true;
+    QTest::newRow("read-only program folder") << QStringLiteral("read-only") << false << false;
+    QTest::newRow("config.json beside a read-only program")
+        << QStringLiteral("read-only with settings") << true << false;
+    QTest::newRow("installed package, /usr/lib/chatsweep")
+        << QStringLiteral("package") << false << false;
+}
+
+// Wherever the program lies, its settings are found, a clean leaves a
+// record, and the undo brings everything back; nothing is written into a
+// program folder that cannot take it.
+void TestWindows::cleanThenUndoWherever()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, settingsBeside);
+    QFETCH(bool, recordBeside);
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP(noRecord);
+    const bool readOnly = layout != QLatin1String("portable");
+    if (readOnly && !TestSystem::hasModeBits())
+        QSKIP("no mode bits to make a folder read-only with");
+
+    QString program = m_program;
+    QStringList readOnlyFolders {program};
+    if (layout == QLatin1String("package")) {
+        const QString usr = m_dir->filePath(QStringLiteral("usr"));
+        program = usr + QStringLiteral("/lib/chatsweep");
+        QVERIFY(QDir().mkpath(program + QStringLiteral("/ui")));
+        for (const QString &form : {QStringLiteral("/ui/main.ui"), QStringLiteral("/ui/config.ui")})
+            QVERIFY(QFile::copy(m_program + form, program + form));
+        readOnlyFolders = QStringList {program + QStringLiteral("/ui"), program,
+                                       usr + QStringLiteral("/lib"), usr};
+    }
+    const QString configHome = m_dir->filePath(QStringLiteral("home/config"));
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    // The program's own name chooses its folder there.
+    QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
+    const QString user = configHome + QStringLiteral("/chatsweep");
+    const QString settings = (settingsBeside ? program : user) + QStringLiteral("/config.json");
+    const QString record = (recordBeside ? program : user) + QStringLiteral("/last-clean.record");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+    ConfigFile::write(settings, AccountFixture::settings(m_account));
+    const QStringList programBefore
+        = QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto before = AccountFixture::contents(m_account);
+
+    {
+        ReadOnlyAsUser guard;
+        for (const QString &folder : readOnlyFolders)
+            QVERIFY(!readOnly || guard.makeReadOnly(folder));
+        // Modes do not stop root: the window then runs as nobody, in a tree
+        // of nobody's own.
+        if (readOnly && TestSystem::isRoot()) {
+            QVERIFY(TestSystem::handOver(QFile::encodeName(m_dir->path()), 65534));
+            if (!guard.becomeNobody())
+                QSKIP("cannot take the user id of nobody");
+            if (!QFileInfo(program + QStringLiteral("/ui/main.ui")).isReadable())
+                QSKIP("the temporary folder is closed to nobody");
+        }
+
+        MainWindow window(program);
+        QCOMPARE(text(&window, "lab_info"), QStringLiteral("准备就绪"));
+        press(&window, "lab_clean");
+        QCOMPARE(text(&window, "lab_info"),
+                 QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
+        QVERIFY2(QFileInfo::exists(record), qPrintable(record));
+        auto *undo = window.findChild<QLabel *>(QStringLiteral("lab_undo"));
+        QVERIFY(undo->isEnabled());
+        press(&window, "lab_undo");
+        QCOMPARE(text(&window, "lab_info"), QStringLiteral("已放回文件4个，文件夹3个。"));
+        QCOMPARE(AccountFixture::contents(m_account), before);
+        QVERIFY(!undo->isEnabled());
+    }
+    if (readOnly) {
+        QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 programBefore);
+    }
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
+}
+
 void TestWindows::undoLeavesTakenPlace()
 {
     if (!TestSystem::recycleBinSaysWhere())
@@ -253,7 +371,7 @@ void TestWindows::nothingToUndo()
     QVERIFY(!undo->isEnabled());
     QVERIFY(!undo->toolTip().isEmpty());
     press(&window, "lab_undo");
-    QVERIFY(!QFile::exists(CleanRecord::pathIn(m_program)));
+    QVERIFY(!QFile::exists(ProgramFiles::of(m_program).cleanRecord()));
     QVERIFY(FixtureTree::exists(m_account + "/Video/old.mp4"));
 
     // The record went after the label was enabled (another window undid it).
@@ -261,7 +379,7 @@ void TestWindows::nothingToUndo()
         QSKIP(noRecord);
     press(&window, "lab_clean");
     QVERIFY(undo->isEnabled());
-    QVERIFY(QFile::remove(CleanRecord::pathIn(m_program)));
+    QVERIFY(QFile::remove(ProgramFiles::of(m_program).cleanRecord()));
     press(&window, "lab_undo");
     QCOMPARE(text(&window, "lab_info"), QStringLiteral("没有可撤销的清理"));
     QVERIFY(!undo->isEnabled());
@@ -272,7 +390,7 @@ void TestWindows::nothingToUndo()
     QVERIFY(!FixtureTree::exists(m_account + "/Video/old.mp4"));
 
     // A record with no whole line is nothing to undo either.
-    QFile torn(CleanRecord::pathIn(m_program));
+    QFile torn(ProgramFiles::of(m_program).cleanRecord());
     QVERIFY(torn.open(QIODevice::WriteOnly));
     torn.write(QByteArray::fromStdString(CleanRecord::headerLine()).left(5));
     torn.close();
@@ -285,7 +403,7 @@ void TestWindows::nothingToUndo()
 void TestWindows::settingsEstimateFollowsTyping()
 {
     writeSettings(AccountFixture::settings(m_account));
-    QFile file(ConfigFile::pathIn(m_program));
+    QFile file(ProgramFiles::of(m_program).configFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     file.close();

@@ -4,6 +4,8 @@
 
 #include "mainwindow.h"
 
+#include <cstdio>
+
 #include <QLabel>
 
 #include "configfile.h"
@@ -58,6 +60,8 @@ void MainWindow::requestEstimate(std::optional<Tally> freed)
             return std::vector<Tally> {Estimate::ofRun(ConfigFile::read(configPath), checkpoint)};
         },
         [this, freed](const Estimator::Result &result) {
+            if (result.failed)
+                std::fprintf(stderr, "chatsweep: the estimate failed: %s\n", result.why.c_str());
             QStringList lines;
             if (freed)
                 lines << freedText(*this, *freed);

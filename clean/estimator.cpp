@@ -63,8 +63,12 @@ void Estimator::request(Job job, Done done)
                 });
             } catch (const Superseded &) {
                 return;
+            } catch (const std::exception &error) {
+                result.failed = true;
+                result.why = error.what();
             } catch (...) {
                 result.failed = true;
+                result.why = "unknown failure";
             }
             if (cancel->load())
                 return;

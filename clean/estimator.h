@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -22,6 +23,7 @@ public:
     struct Result
     {
         bool failed = false; // the job threw Error (or anything else)
+        std::string why; // the message of what it threw
         std::vector<Tally> tallies;
     };
     // Runs on the worker thread; calls the checkpoint it is given often, and

@@ -4,6 +4,8 @@
 
 #include "configwindow.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -108,6 +110,7 @@ void ConfigWindow::requestEstimate()
         },
         [this, flags, takesPart](const Estimator::Result &result) {
             if (result.failed) {
+                std::fprintf(stderr, "chatsweep: the estimate failed: %s\n", result.why.c_str());
                 showGrowing(m_estimate, shown(QT_TR_NOOP("无法估算")));
                 return;
             }

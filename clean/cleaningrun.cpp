@@ -2,26 +2,10 @@
 
 #include <limits>
 
-#include <QDir>
-
 #include "error.h"
 #include "itemsize.h"
-#include "storedpath.h"
-#include "wholenumber.h"
 
 namespace {
-
-namespace Key = ConfigFile::Key;
-
-const Document &member(const Document &object, const char *key, const std::string &where)
-{
-    if (!object.is_object())
-        throw Error(where + " is not an object");
-    const auto found = object.find(key);
-    if (found == object.end())
-        throw Error(where + " lacks \"" + key + "\"");
-    return *found;
-}
 
 int addedCount(int total, std::size_t more)
 {
@@ -52,38 +36,17 @@ void CleaningRun::setProgress(Progress progress)
 
 void CleaningRun::plan(const Document &config)
 {
-    const Document &users = member(config, Key::users, "the settings");
-    if (!users.is_array())
-        throw Error(std::string("\"users\" is not a list"));
+    plan(AccountSettings::forCleaning(config));
+}
 
-    std::size_t i = 0;
-    for (const Document &record : users) {
-        const std::string where = "account record " + std::to_string(i);
+void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
+{
+    for (const AccountSettings &account : accounts) {
         ItemList file_list;
         ItemList dir_list;
-        if (isSet(member(record, Key::isClean, where))) {
-            const Document &folders = member(config, Key::dataDir, "the settings");
-            if (!folders.is_array() || i >= folders.size())
-                throw Error(where + " has no folder in \"data_dir\"");
-            const Document &folder = folders.at(i);
-            if (!folder.is_string())
-                throw Error("entry " + std::to_string(i) + " of \"data_dir\" is not a string");
-            // A blank or relative entry would be looked up from the file
-            // system's root or the working folder: never an account's folder.
-            if (!QDir::isAbsolutePath(
-                    StoredPath::toNative(QString::fromStdString(folder.get<std::string>()))))
-                throw Error("entry " + std::to_string(i)
-                            + " of \"data_dir\" is not an absolute path");
-            const std::optional<qint64> day
-                = WholeNumber::fromJson(member(record, Key::cleanDays, where));
-            if (!day)
-                throw Error(where + ": \"clean_days\" is not a whole number");
-
-            m_scan.get_fileNum(QString::fromStdString(folder.get<std::string>()), *day,
-                               isSet(member(record, Key::cleanPicCache, where)),
-                               isSet(member(record, Key::cleanFile, where)),
-                               isSet(member(record, Key::cleanPic, where)),
-                               isSet(member(record, Key::cleanVideo, where)), file_list, dir_list);
+        if (account.enabled) {
+            m_scan.get_fileNum(account.folder, account.ageDays, account.pictureCache, account.files,
+                               account.pictures, account.videos, file_list, dir_list);
         }
         if (!file_list.empty() || !dir_list.empty()) {
             m_totalFiles = addedCount(m_totalFiles, file_list.size());
@@ -98,7 +61,6 @@ void CleaningRun::plan(const Document &config)
                                      m_progress(moved);
                              });
         }
-        ++i;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "accountsettings.h"
 #include "cleanrecord.h"
 #include "configfile.h"
 #include "estimate.h"
@@ -33,11 +34,12 @@ public:
     using Progress = std::function<void(int moved)>;
     void setProgress(Progress progress);
 
-    // Scans every account of `config` whose `is_clean` is set, pairing it with
-    // the `data_dir` entry at its position.  Throws Error, before anything has
-    // moved, on a missing or mistyped member, a `clean_days` that is no whole
-    // number, an enabled account beyond the end of `data_dir`, or a failed
-    // scan.  Call once.
+    // Scans every enabled account, in order, with its own folder, age and
+    // categories.  Throws Error, before anything has moved, when a scan
+    // fails or the run would count more items than an int holds.  Call once.
+    void plan(const std::vector<AccountSettings> &accounts);
+    // The same over the accounts of `config` as a clean reads them
+    // (AccountSettings::forCleaning, whose Error it throws too).
     void plan(const Document &config);
 
     bool needClean() const { return !m_workers.empty(); }

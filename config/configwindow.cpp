@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include "accountsettings.h"
 #include "error.h"
 #include "estimator.h"
 #include "programfiles.h"
@@ -36,15 +37,6 @@ const char *const noAccountText = QT_TRANSLATE_NOOP("ConfigWindow", "没有找�
 const char *const dialogTitle = QT_TRANSLATE_NOOP("ConfigWindow", "选择微信数据目录");
 
 namespace Key = ConfigFile::Key;
-
-// A setting of an account on show, which the record must hold.
-const Document &setting(const Document &record, const char *key)
-{
-    const auto found = record.find(key);
-    if (found == record.end())
-        throw Error(std::string("config.json: a shown user lacks ") + key);
-    return *found;
-}
 
 ConfigWindow::FolderDialog &folderDialog()
 {
@@ -358,17 +350,16 @@ bool ConfigWindow::readConfig()
 
 void ConfigWindow::showRecord(const Document &record)
 {
-    // Every setting is looked up before any is shown, so that a record
-    // lacking one leaves the screen as it was.
-    const Document &days = setting(record, Key::cleanDays);
-    for (const auto &flag : m_flags)
-        setting(record, flag.first);
-
-    m_shownDays = QString::fromStdString(days.is_string() ? days.get<std::string>()
-                                                          : ConfigFile::writtenForm(days));
+    // Read whole before anything is shown, so that a record lacking a
+    // setting leaves the screen as it was.
+    const ShownSettings settings = ShownSettings::of(record);
+    m_shownDays = settings.days;
     m_days->setText(m_shownDays);
-    for (const auto &[key, box] : m_flags)
-        box->setChecked(isSet(record[key]));
+    box(Key::isClean)->setChecked(settings.enabled);
+    box(Key::cleanPic)->setChecked(settings.pictures);
+    box(Key::cleanFile)->setChecked(settings.files);
+    box(Key::cleanVideo)->setChecked(settings.videos);
+    box(Key::cleanPicCache)->setChecked(settings.pictureCache);
     setEditable(true);
 }
 

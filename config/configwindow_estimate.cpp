@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "accountsettings.h"
 #include "error.h"
 #include "estimator.h"
 #include "wholenumber.h"
@@ -78,16 +79,13 @@ void ConfigWindow::requestEstimate()
     if (!m_estimator)
         m_estimator = std::make_unique<Estimator>();
     const std::optional<std::size_t> index = shownPosition();
-    const Document *folder = nullptr;
-    if (index && config.contains(Key::dataDir) && config[Key::dataDir].is_array()
-        && *index < config[Key::dataDir].size())
-        folder = &config[Key::dataDir][*index];
     if (!index) {
         m_estimator->cancel();
         showGrowing(m_estimate, QString());
         return;
     }
-    if (!folder || !folder->is_string()) {
+    const std::optional<QString> folder = storedFolder(config, *index);
+    if (!folder) {
         m_estimator->cancel();
         showGrowing(m_estimate, shown(QT_TR_NOOP("无法估算")));
         return;
@@ -101,7 +99,7 @@ void ConfigWindow::requestEstimate()
         = {box(Key::cleanPicCache)->isChecked(), box(Key::cleanFile)->isChecked(),
            box(Key::cleanPic)->isChecked(), box(Key::cleanVideo)->isChecked()};
     const bool takesPart = box(Key::isClean)->isChecked();
-    const QString path = QString::fromStdString(folder->get<std::string>());
+    const QString path = *folder;
     showGrowing(m_estimate, shown(QT_TR_NOOP("正在估算...")));
     m_estimator->request(
         [path, day, flags](const Estimate::Checkpoint &checkpoint) {

@@ -240,7 +240,7 @@ void TestCleanPress::press_data()
     QTest::newRow("data_dir shorter than users")
         << ConfigJson::document({a}, {record("true", "365", "cf"), record("true", "365", "cf")})
         << QString() << false << QList<int> {} << failed
-        << QStringLiteral("has no folder in \"data_dir\"") << QByteArrayList {} << 0;
+        << QStringLiteral("account 1 (x) has no folder in \"data_dir\"") << QByteArrayList {} << 0;
     QTest::newRow("1000000 days at the second account")
         << ConfigJson::document({a, b},
                                 {record("true", "365", "cf"), record("true", "1000000", "cf")})
@@ -248,7 +248,8 @@ void TestCleanPress::press_data()
         << QByteArrayList {} << 0;
     QTest::newRow("days not whole")
         << ConfigJson::document({a}, {record("true", R"("1e3")", "cf")}) << QString() << false
-        << QList<int> {} << failed << QStringLiteral("\"clean_days\" is not a whole number")
+        << QList<int> {} << failed
+        << QStringLiteral("account 0 (x): \"clean_days\" is not a whole number")
         << QByteArrayList {} << 0;
     QTest::newRow("no config.json") << QByteArray() << QString() << false << QList<int> {} << failed
                                     << QStringLiteral("config.json") << QByteArrayList {} << 0;

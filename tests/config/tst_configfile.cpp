@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "accountsettings.h"
 #include "configfile.h"
 #include "error.h"
 #include "programfiles.h"
@@ -72,6 +73,10 @@ private Q_SLOTS:
     void existingUserConfigRefuses();
     void truth_data();
     void truth();
+    void accountsForCleaning_data();
+    void accountsForCleaning();
+    void shownSettings_data();
+    void shownSettings();
 };
 
 void TestConfigFile::writtenForm_data()
@@ -559,6 +564,151 @@ void TestConfigFile::truth()
     QFETCH(Document, value);
     QFETCH(bool, set);
     QCOMPARE(isSet(value), set);
+}
+
+namespace {
+
+// Each account as "position on|off", and for an enabled one its folder, age
+// and categories (c, f, p, v, or - where unset).
+QString described(const std::vector<AccountSettings> &accounts)
+{
+    QStringList parts;
+    for (const AccountSettings &a : accounts) {
+        QString part = QStringLiteral("%1 %2")
+                           .arg(a.position)
+                           .arg(a.enabled ? QStringLiteral("on") : QStringLiteral("off"));
+        if (a.enabled) {
+            part += QStringLiteral(" %1 %2 %3%4%5%6")
+                        .arg(a.folder)
+                        .arg(a.ageDays)
+                        .arg(QLatin1Char(a.pictureCache ? 'c' : '-'))
+                        .arg(QLatin1Char(a.files ? 'f' : '-'))
+                        .arg(QLatin1Char(a.pictures ? 'p' : '-'))
+                        .arg(QLatin1Char(a.videos ? 'v' : '-'));
+        }
+        parts << part;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// What a clean needs of each record, and no more; an error names the member
+// and the account.
+void TestConfigFile::accountsForCleaning_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("accounts"); // described(), or empty when it fails
+    QTest::addColumn<QString>("error"); // the message, when it fails
+
+    const QByteArray a = R"({"wechat_id": "a", "clean_days": 30, "is_clean": true,)"
+                         R"( "clean_pic_cache": true, "clean_file": false, "clean_pic": 1,)"
+                         R"( "clean_video": "no"})";
+    auto row = [](const char *name, const QByteArray &json, const char *accounts,
+                  const char *error = "") {
+        QTest::newRow(name) << json << QString::fromUtf8(accounts) << QString::fromUtf8(error);
+    };
+    row("enabled, flags by the truth rule", R"({"data_dir": ["C:\\x"], "users": [)" + a + "]}",
+        "0 on C:\\x 30 c-pv");
+    row("days as text with blanks, sign and zeros",
+        R"({"data_dir": ["/x"], "users": [{"is_clean": true, "clean_days": " +030 ",)"
+        R"( "clean_pic_cache": 0, "clean_file": [1], "clean_pic": {}, "clean_video": null}]})",
+        "0 on /x 30 -f--");
+    row("disabled record needs nothing else", R"({"users": [{"is_clean": false}]})", "0 off");
+    row("disabled records beyond data_dir",
+        R"({"data_dir": ["/x"], "users": [)" + a
+            + R"(, {"is_clean": 0, "clean_days": "x"}, {"is_clean": ""}]})",
+        "0 on /x 30 c-pv; 1 off; 2 off");
+    row("disabled record in the middle keeps the pairing",
+        R"({"data_dir": ["/x", "/y", "/z"], "users": [{"is_clean": []}, {"is_clean": []}, )" + a
+            + "]}",
+        "0 off; 1 off; 2 on /z 30 c-pv");
+    row("enabled record beyond data_dir",
+        R"({"data_dir": ["/x"], "users": [{"is_clean": false}, )" + a + "]}", "",
+        R"(account 1 (a) has no folder in "data_dir")");
+    row("no data_dir", R"({"users": [)" + a + "]}", "",
+        R"(account 0 (a) has no folder in "data_dir")");
+    row("data_dir entry not a string", R"({"data_dir": [7], "users": [)" + a + "]}", "",
+        R"(account 0 (a) has no folder in "data_dir")");
+    row("relative data_dir entry", R"({"data_dir": ["acct"], "users": [)" + a + "]}", "",
+        R"(account 0 (a): its "data_dir" entry is not an absolute path)");
+    QByteArray notWhole = a;
+    notWhole.replace(R"("clean_days": 30)", R"("clean_days": "30 days")");
+    row("days not whole", R"({"data_dir": ["/x"], "users": [)" + notWhole + "]}", "",
+        R"(account 0 (a): "clean_days" is not a whole number)");
+    QByteArray noVideo = a;
+    noVideo.replace(R"(, "clean_video": "no")", "");
+    row("a category missing", R"({"data_dir": ["/x"], "users": [)" + noVideo + "]}", "",
+        R"(account 0 (a) lacks "clean_video")");
+    row("no is_clean, no wechat_id", R"({"users": [{"clean_days": 1}]})", "",
+        R"(account 0 lacks "is_clean")");
+    row("record not an object", R"({"users": [{"is_clean": false}, 1]})", "",
+        "account 1 is not an object");
+    row("no users", R"({"data_dir": []})", "", R"(the settings lack "users")");
+    row("users not a list", R"({"users": {}})", "", R"("users" is not a list)");
+}
+
+void TestConfigFile::accountsForCleaning()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, accounts);
+    QFETCH(QString, error);
+
+    const Document document = ConfigFile::parse(json.toStdString(), QStringLiteral("test"));
+    QString failure;
+    QString read;
+    try {
+        read = described(AccountSettings::forCleaning(document));
+    } catch (const Error &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(failure, error);
+    QCOMPARE(read, accounts);
+}
+
+// The age as stored, for the window to show and to write back unchanged.
+void TestConfigFile::shownSettings_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("shown"); // days, then e c f p v set or -
+    QTest::addColumn<QString>("error");
+
+    const QByteArray flags = R"("is_clean": true, "clean_pic_cache": false, "clean_file": "",)"
+                             R"( "clean_pic": 2, "clean_video": [0])";
+    QTest::newRow("days as text") << QByteArray(R"({"clean_days": " 030", )" + flags + "}")
+                                  << QStringLiteral(" 030 e--pv") << QString();
+    QTest::newRow("days as a number") << QByteArray(R"({"clean_days": 30.0, )" + flags + "}")
+                                      << QStringLiteral("30.0 e--pv") << QString();
+    QTest::newRow("days not whole, shown all the same")
+        << QByteArray(R"({"clean_days": "thirty", )" + flags + "}")
+        << QStringLiteral("thirty e--pv") << QString();
+    QTest::newRow("a flag missing")
+        << QByteArray(R"({"wechat_id": "a", "clean_days": 1, "is_clean": true})") << QString()
+        << QStringLiteral(R"(the shown account (a) lacks "clean_pic")");
+    QTest::newRow("days missing") << QByteArray("{" + flags + "}") << QString()
+                                  << QStringLiteral(R"(the shown account lacks "clean_days")");
+}
+
+void TestConfigFile::shownSettings()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+
+    const Document record = ConfigFile::parse(json.toStdString(), QStringLiteral("test"));
+    QString failure;
+    QString read;
+    try {
+        const ShownSettings settings = ShownSettings::of(record);
+        read = settings.days + QLatin1Char(' ') + QLatin1Char(settings.enabled ? 'e' : '-')
+            + QLatin1Char(settings.pictureCache ? 'c' : '-')
+            + QLatin1Char(settings.files ? 'f' : '-') + QLatin1Char(settings.pictures ? 'p' : '-')
+            + QLatin1Char(settings.videos ? 'v' : '-');
+    } catch (const Error &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(failure, error);
+    QCOMPARE(read, shown);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "frameshadow.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -291,6 +292,10 @@ private Q_SLOTS:
                      bands);
     }
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestFrameShadow)
 #include "tst_frameshadow.moc"

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "programfolder.h"
+#include "testsystem.h"
 #include "window.h"
 
 namespace {
@@ -222,6 +223,10 @@ private Q_SLOTS:
             QVERIFY2(shows(image, colour, 8), qPrintable(colour.name()));
     }
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 int main(int argc, char **argv)
 {

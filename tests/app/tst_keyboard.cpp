@@ -16,6 +16,7 @@
 #include "configwindow.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "testsystem.h"
 #include "toplevels.h"
 
 namespace {
@@ -377,6 +378,10 @@ private:
     QTemporaryDir m_home;
     ProgramFolder m_folder;
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestKeyboard)
 #include "tst_keyboard.moc"

@@ -357,5 +357,9 @@ private:
     QTemporaryDir m_home;
 };
 
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
+
 QTEST_MAIN(TestLanguage)
 #include "tst_language.moc"

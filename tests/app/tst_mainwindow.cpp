@@ -16,6 +16,7 @@
 #include "mainwindow.h"
 #include "programfolder.h"
 #include "statusstyles.h"
+#include "testsystem.h"
 #include "toplevels.h"
 
 namespace {
@@ -323,6 +324,10 @@ private Q_SLOTS:
         QCOMPARE(visibleWindows(), QList<QWidget *>());
     }
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 int main(int argc, char **argv)
 {

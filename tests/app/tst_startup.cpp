@@ -19,6 +19,7 @@
 
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -180,6 +181,10 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_scratch;
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 int main(int argc, char **argv)
 {

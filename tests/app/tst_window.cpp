@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "statusstyles.h"
+#include "testsystem.h"
 #include "window.h"
 
 namespace {
@@ -257,6 +258,10 @@ private:
     QTemporaryDir m_dir;
     QString m_form;
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestWindowBase)
 #include "tst_window.moc"

@@ -57,13 +57,13 @@ private Q_SLOTS:
     void linksBelowTheAccount();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestSystem::TemporaryDir> m_home;
     QString m_dataHome;
 };
 
 void TestCleaningRun::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<TestSystem::TemporaryDir>();
     QVERIFY(m_home->isValid());
     m_dataHome = m_home->path() + QStringLiteral("/share");
     TestSystem::setTrashHome(m_home->path(), m_dataHome);

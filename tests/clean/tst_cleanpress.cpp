@@ -472,5 +472,9 @@ void TestCleanPress::clientNames()
     QCOMPARE(RunningClient::isClientName(name.toStdString()), client);
 }
 
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
+
 QTEST_MAIN(TestCleanPress)
 #include "tst_cleanpress.moc"

@@ -176,7 +176,7 @@ private Q_SLOTS:
     void ageLimitAsLocalDays();
 
 private:
-    QTemporaryDir m_home;
+    TestSystem::TemporaryDir m_home;
 };
 
 void TestExpiredScan::initTestCase()
@@ -464,7 +464,7 @@ void TestExpiredScan::scan()
     QFETCH(QByteArrayList, files);
     QFETCH(QByteArrayList, dirs);
 
-    QTemporaryDir prefix;
+    TestSystem::TemporaryDir prefix;
     QVERIFY(prefix.isValid());
     const Account stored = makeAccount(prefix.path());
     const QByteArray account = stored.native;
@@ -608,7 +608,7 @@ void TestExpiredScan::failure()
     QFETCH(QByteArrayList, entries);
     QFETCH(bool, needsPermissions);
 
-    QTemporaryDir prefix;
+    TestSystem::TemporaryDir prefix;
     QVERIFY(prefix.isValid());
     const QByteArray account = QFile::encodeName(prefix.path());
     QByteArrayList built;
@@ -660,7 +660,7 @@ void TestExpiredScan::failure()
 // reading of its own, taken after its flat folder.
 void TestExpiredScan::freshClockPerCategory()
 {
-    QTemporaryDir account;
+    TestSystem::TemporaryDir account;
     QVERIFY(account.isValid());
     const qint64 lastSecondOfApril
         = QDateTime(QDate(2021, 4, 30), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
@@ -703,7 +703,7 @@ void TestExpiredScan::wallClockAcrossDaylightSaving()
     QFETCH(QDateTime, modified);
     QFETCH(bool, oneDayOld);
 
-    QTemporaryDir account;
+    TestSystem::TemporaryDir account;
     QVERIFY(account.isValid());
     const QByteArray root = QFile::encodeName(account.path());
     build(root, {"Files/a.doc=0s"}, modified.toSecsSinceEpoch());

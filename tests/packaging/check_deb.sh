@@ -20,6 +20,10 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+# What the tools leave of their own (lintian's caches, the compiler's files
+# when cpack builds) goes with the scratch folder.
+mkdir "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||

@@ -667,5 +667,9 @@ void TestConfigWindow::lastSaveWins()
     QCOMPARE(document["users"][0]["is_clean"], Document(true));
 }
 
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
+
 QTEST_MAIN(TestConfigWindow)
 #include "tst_configwindow.moc"

@@ -161,5 +161,9 @@ void TestSettingsPress::missingSettingsForm()
     QVERIFY(info(&main)->styleSheet().contains(QStringLiteral("#ffccc7")));
 }
 
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
+
 QTEST_MAIN(TestSettingsPress)
 #include "tst_settingspress.moc"

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 // The few system calls the tests make beyond Qt, which differ between
@@ -119,6 +121,48 @@ public:
 private:
     QString m_path;
     bool m_existed = false;
+};
+
+// Removes the file or folder at `path` with everything below it, links
+// themselves and never what they lead to, whatever the names' encoding:
+// QDir's removal skips names that are not UTF-8.  True when nothing is left.
+bool removeTree(const QByteArray &path);
+
+// A QTemporaryDir whose removal also takes names that are not UTF-8, which
+// QTemporaryDir's own leaves behind with the folders that hold them.
+class TemporaryDir : public QTemporaryDir
+{
+public:
+    using QTemporaryDir::QTemporaryDir;
+    ~TemporaryDir()
+    {
+        if (!isValid() || !autoRemove())
+            return;
+#ifdef Q_OS_WIN
+        removeTree(path().toUtf8());
+#else
+        removeTree(QFile::encodeName(path()));
+#endif
+    }
+    TemporaryDir(const TemporaryDir &) = delete;
+    TemporaryDir &operator=(const TemporaryDir &) = delete;
+};
+
+// Gives the process a runtime folder of its own (XDG_RUNTIME_DIR) while the
+// object lives, where none is set: the Qt application would otherwise make
+// $TMPDIR/runtime-$USER and leave it there.  A static object of a test's own
+// file, so that it is made before the application and goes after it.  Does
+// nothing on Windows, which has no such folder.
+class RuntimeFolder
+{
+public:
+    RuntimeFolder();
+    ~RuntimeFolder();
+    RuntimeFolder(const RuntimeFolder &) = delete;
+    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
+
+private:
+    QByteArray m_path;
 };
 
 // Caps the size of any file this process writes, for the object's lifetime:

@@ -1,7 +1,9 @@
 #include "testsystem.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -103,6 +105,34 @@ bool handOver(const QByteArray &path, int uid)
 {
     handedTo = uid_t(uid);
     return nftw(path.constData(), handOverOne, 32, FTW_PHYS) == 0;
+}
+
+bool removeTree(const QByteArray &path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), error);
+    return !error;
+}
+
+RuntimeFolder::RuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray tmp = qEnvironmentVariableIsEmpty("TMPDIR") ? "/tmp" : qgetenv("TMPDIR");
+    QByteArray path = tmp + "/chatsweep-runtime-XXXXXX";
+    // Made by mkdtemp, its mode is 0700, as a runtime folder's must be.
+    if (!mkdtemp(path.data()))
+        return;
+    m_path = path;
+    qputenv("XDG_RUNTIME_DIR", m_path);
+}
+
+RuntimeFolder::~RuntimeFolder()
+{
+    if (m_path.isEmpty())
+        return;
+    removeTree(m_path);
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 bool hardLinksToldApart()

@@ -1,6 +1,7 @@
 #include "testsystem.h"
 
 #include <ctime>
+#include <filesystem>
 
 #include <windows.h>
 
@@ -105,6 +106,17 @@ bool handOver(const QByteArray &, int)
 {
     return false;
 }
+
+bool removeTree(const QByteArray &path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::u8path(path.toStdString()), error);
+    return !error;
+}
+
+RuntimeFolder::RuntimeFolder() { }
+
+RuntimeFolder::~RuntimeFolder() { }
 
 bool hardLinksToldApart()
 {

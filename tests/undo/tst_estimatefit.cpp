@@ -19,6 +19,7 @@
 #include "fixturetree.h"
 #include "mainwindow.h"
 #include "programfiles.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -177,6 +178,10 @@ void TestEstimateFit::mainWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     checkFits(&window, "lab_estimate");
 }
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestEstimateFit)
 #include "tst_estimatefit.moc"

@@ -431,5 +431,9 @@ void TestWindows::settingsEstimateFollowsTyping()
     QCOMPARE(file.readAll(), stored);
 }
 
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
+
 QTEST_MAIN(TestWindows)
 #include "tst_windows.moc"

@@ -35,8 +35,8 @@ int main(int argc, char **argv)
     // Where its widgets are, for tests that click them (off unless asked).
     GeometryDump::installIfAsked(&app);
 
-    // The forms and config.json sit beside the program, wherever it was
-    // started from.
+    // The forms sit beside the program, wherever it was started from;
+    // ProgramFiles decides from there where config.json and the record live.
     const QString working_dir = QCoreApplication::applicationDirPath();
 
     try {

@@ -1,5 +1,5 @@
 // The optional label lab_undo of the main window: puts back every item the
-// last clean moved, from the record the clean left beside "config.json".  It
+// last clean moved, from the record the clean left (ProgramFiles says where).  It
 // runs on the GUI thread with the clean's progress bar, as the clean does.
 
 #include "mainwindow.h"

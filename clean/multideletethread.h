@@ -19,7 +19,8 @@ using SharedCount = std::shared_ptr<std::array<int, 1>>;
 
 // Moves one account's expired files, then its expired month folders, to the
 // Recycle Bin.  A thread class used as a plain work object: the cleaning run
-// calls run() directly, on its own thread, one worker after another.
+// calls run() directly, on the thread that runs the clean, one worker after
+// another.
 class multiDeleteThread : public QThread
 {
     Q_OBJECT

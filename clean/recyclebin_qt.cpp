@@ -1,4 +1,6 @@
-// Windows and macOS: the system's own recycle bin, through Qt.
+// macOS: the system's Trash, through QFile::moveToTrash, one item at a time.
+// Windows has a Recycle Bin of its own (recyclebin_windows.cpp); there and on
+// Linux this file is only compiled, so that it keeps building.
 
 #include "recyclebin.h"
 

@@ -4,6 +4,8 @@
 
 #include "mainwindow.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -54,8 +56,10 @@ void MainWindow::refreshUndo()
                                  any = true;
                                  return false;
                              });
-    } catch (const Error &) {
-        // An unreadable record cannot be undone either.
+    } catch (const Error &error) {
+        // An unreadable record cannot be undone either; the label's tip says
+        // there is nothing to undo, and a terminal why.
+        std::fprintf(stderr, "chatsweep: the clean record cannot be read: %s\n", error.what());
     }
     m_undo->setEnabled(any);
     m_undo->setToolTip(any ? m_undoTip : shown(nothingText));
@@ -98,8 +102,10 @@ void MainWindow::undoLastClean()
             setSuccessinfo(summaryText(*this, summary));
         else
             setWarninginfo(summaryText(*this, summary));
-    } catch (const Error &) {
-        setWarninginfo(shown(QT_TR_NOOP("撤销失败：清理记录无法读取或更新")));
+    } catch (const Error &error) {
+        std::fprintf(stderr, "chatsweep: the undo failed: %s\n", error.what());
+        setWarninginfo(shown(QT_TR_NOOP("撤销失败：清理记录无法读取或更新")) + QLatin1Char('\n')
+                       + QString::fromUtf8(error.what()));
     }
     refreshUndo();
     requestEstimate();

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void cleanThenUndoWherever();
     void undoLeavesTakenPlace();
     void nothingToUndo();
+    void undoFailureSaysWhy();
     void settingsEstimateFollowsTyping();
 
 private:
@@ -396,6 +397,28 @@ void TestWindows::nothingToUndo()
     torn.close();
     MainWindow again(m_program);
     QVERIFY(!again.findChild<QLabel *>(QStringLiteral("lab_undo"))->isEnabled());
+}
+
+// A record that cannot be read when the undo starts: the failure text, then
+// why, and nothing moves.
+void TestWindows::undoFailureSaysWhy()
+{
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP(noRecord);
+    writeSettings(AccountFixture::settings(m_account));
+    MainWindow window(m_program);
+    press(&window, "lab_clean");
+    const auto cleaned = AccountFixture::contents(m_account);
+    const QString record = ProgramFiles::of(m_program).cleanRecord();
+    QVERIFY(QFile::remove(record));
+    QVERIFY(QDir().mkdir(record));
+    press(&window, "lab_undo");
+    const QStringList lines = text(&window, "lab_info").split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("撤销失败：清理记录无法读取或更新"));
+    QVERIFY2(lines.at(1).contains(record), qPrintable(lines.at(1)));
+    QCOMPARE(AccountFixture::contents(m_account), cleaned);
+    QVERIFY(QDir().rmdir(record));
 }
 
 // Follows the age and the boxes as they are typed, before anything is

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "geometrydump.h"
+#include "testsystem.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ private Q_SLOTS:
         QVERIFY(qApp->findChildren<GeometryDump *>().isEmpty());
     }
 };
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestGeometryDump)
 #include "tst_geometrydump.moc"

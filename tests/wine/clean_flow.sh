@@ -43,6 +43,9 @@ export WINEPREFIX=$E2E_SCRATCH/wine
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export HOME=$E2E_SCRATCH/home XDG_DATA_HOME=$E2E_SCRATCH/home/data
 mkdir -p "$XDG_DATA_HOME"
+# The wineserver's folder (wine-*/server-*) goes with the scratch folder.
+mkdir -p "$E2E_SCRATCH/tmp"
+export TMPDIR=$E2E_SCRATCH/tmp
 cp -a "$template" "$WINEPREFIX"
 unzip -q "$zip" -d "$WINEPREFIX/drive_c"
 # Windows 7 said outright (a new prefix says so too), and seen: the program

@@ -27,6 +27,9 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-installer.XXXXXX")
 export WINEPREFIX=$scratch/wine
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data
+# The wineserver's folder (wine-*/server-*) goes with the scratch folder.
+mkdir "$scratch/tmp"
+export TMPDIR=$scratch/tmp
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir -p "$XDG_DATA_HOME"
 cp -a "$template" "$WINEPREFIX"

@@ -4,6 +4,8 @@
 
 #include "mainwindow.h"
 
+#include <exception>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressBar>
@@ -121,7 +123,14 @@ void MainWindow::runRecorded(CleaningRun &run)
     // started stops the run before anything moves.
     CleanRecord::Writer record(ProgramFiles::of(working_dir).cleanRecord());
     run.setRecord(&record);
-    run.run();
+    // What moved before a failure is in the record: the undo must offer it
+    // even when the run ends in an error.
+    std::exception_ptr failure;
+    try {
+        run.run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     record.finish();
     // Why items stayed, where the window can read it again: standard output
     // is seen by no one on Windows.  Not written, the reasons are still on
@@ -129,6 +138,8 @@ void MainWindow::runRecorded(CleaningRun &run)
     LastRefusals::write(ProgramFiles::of(working_dir).lastRefusals(), run.refusals());
     refreshUndo();
     requestEstimate(run.moved() > 0 ? std::optional<Tally>(run.freed()) : std::nullopt);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void MainWindow::keepPainted(bool now)

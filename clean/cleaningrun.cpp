@@ -89,8 +89,15 @@ void CleaningRun::run()
         {
             ItemSize size(m_heartbeat);
             for (const ItemList *list : {&worker->files(), &worker->folders()}) {
-                for (const Item &item : *list)
-                    sizes.push_back(size.of(item));
+                for (const Item &item : *list) {
+                    // A folder that cannot be read only makes the figure
+                    // short; whether the item moves is the bin's to say.
+                    try {
+                        sizes.push_back(size.of(item));
+                    } catch (const Error &) {
+                        sizes.push_back(0);
+                    }
+                }
             }
         }
         std::size_t next = 0; // items move in order, files first

@@ -50,8 +50,9 @@ public:
     const std::vector<std::unique_ptr<multiDeleteThread>> &workers() const { return m_workers; }
 
     // Where run() notes every item it moves; null (the default) keeps no
-    // record.  An item that cannot be noted stops its worker, so nothing
-    // moves that an undo would not know of.
+    // record.  An item that cannot be noted stops its worker and every later
+    // one; that item has moved by then and is neither noted nor counted, so
+    // at most one item of a run lies in the trash unknown to the undo.
     void setRecord(CleanRecord::Writer *record) { m_record = record; }
 
     // Whether the Recycle Bin can take everything planned: the first drive

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void plan_data();
     void plan();
     void nameInNoEncoding();
+    void unreadableFolderInAnItem();
     void linksBelowTheAccount_data();
     void linksBelowTheAccount();
 
@@ -351,6 +352,54 @@ void TestCleaningRun::nameInNoEncoding()
     listFolder(nativePath(m_dataHome) + "/Trash/files", ListingDetail::Kind,
                [&](const FolderEntry &entry) { trashed.push_back(entry.name); });
     QCOMPARE(trashed, std::vector<std::string> {name.toStdString()});
+}
+
+// A folder inside an expired month folder that cannot be read makes only the
+// freed figure short: the month folders still go, and the run ends normally.
+void TestCleaningRun::unreadableFolderInAnItem()
+{
+    if (!TestSystem::hasModeBits())
+        QSKIP("mode bits keep nobody out here");
+    const QString account = m_home->path() + QStringLiteral("/acct");
+    const QString months = account + QStringLiteral("/FileStorage/Cache");
+    QVERIFY(QDir().mkpath(months + QStringLiteral("/2019-01/locked")));
+    QVERIFY(QDir().mkpath(months + QStringLiteral("/2019-02")));
+    QVERIFY(makeFile(months + QStringLiteral("/2019-01/locked/a.jpg"), 800));
+    QVERIFY(makeFile(months + QStringLiteral("/2019-02/b.jpg"), 800));
+    // Modes do not stop root: the run then goes as nobody, in a tree open to
+    // nobody but for the locked folder.
+    const bool asNobody = TestSystem::isRoot();
+    const auto open = QFileDevice::Permissions(0x7777);
+    for (const QString &folder :
+         {m_home->path(), account, account + QStringLiteral("/FileStorage"), months,
+          months + QStringLiteral("/2019-01"), months + QStringLiteral("/2019-02")})
+        QVERIFY(QFile::setPermissions(folder, open));
+    QVERIFY(QFile::setPermissions(months + QStringLiteral("/2019-01/locked"),
+                                  QFileDevice::Permissions()));
+
+    const Document config = Document::parse(
+        ConfigJson::document({account}, {ConfigJson::record("x", "365", "true", "c")})
+            .toStdString());
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    bool threw = false;
+    {
+        if (asNobody && !TestSystem::setUser(65534))
+            QSKIP("cannot take the user id of nobody");
+        StdoutCapture capture;
+        try {
+            run.plan(config);
+            run.run();
+        } catch (const Error &) {
+            threw = true;
+        }
+        if (asNobody)
+            TestSystem::setUser(0);
+    }
+    QVERIFY(!threw);
+    QCOMPARE(run.totalDirs(), 2);
+    QCOMPARE(run.moved(), 2);
+    QCOMPARE(run.freed().folders, 2);
+    QVERIFY(!QFileInfo::exists(months + QStringLiteral("/2019-01")));
 }
 
 // A run over one account with links planted in it, before the scan or

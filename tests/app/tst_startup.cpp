@@ -81,8 +81,8 @@ int runChild(const QString &how, const QString &programFolder)
             return 6;
         close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
-        QTest::mousePress(window.findChild<QWidget *>(QStringLiteral("lab_close")),
-                          Qt::RightButton);
+        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_close")),
+                          Qt::LeftButton);
     }
     QTest::qWait(2000);
     say("still running");
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("fades");
         QTest::newRow("window system") << QStringLiteral("system") << false;
-        QTest::newRow("close label, right button") << QStringLiteral("label") << true;
+        QTest::newRow("close label, click") << QStringLiteral("label") << true;
         QTest::newRow("close label, Return key") << QStringLiteral("key") << true;
         QTest::newRow("close label, press action") << QStringLiteral("action") << true;
     }

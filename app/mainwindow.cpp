@@ -141,8 +141,9 @@ bool isKeyPress(const QEvent *event)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *control = qobject_cast<QWidget *>(watched);
-    if (!control || !(control == m_close || control == m_clean || control == m_config
-                      || (m_undo && control == m_undo)))
+    if (!control
+        || !(control == m_close || control == m_clean || control == m_config
+             || (m_undo && control == m_undo)))
         return false;
 
     switch (event->type()) {

@@ -196,9 +196,9 @@ void Window::growToFit()
     // window's minimum size does not hold.
     const QSize minimum = layout->totalMinimumSize();
     const int width = std::max(this->width(), minimum.width());
-    const int height = std::max(
-        this->height(),
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : minimum.height());
+    const int height = std::max(this->height(),
+                                layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                            : minimum.height());
     if (width != this->width() || height != this->height())
         resize(width, height);
 }

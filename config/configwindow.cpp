@@ -421,8 +421,10 @@ void ConfigWindow::cancel()
         if (question) {
             discard = question(this, text);
         } else {
-            QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
-            QPushButton *drop = box.addButton(shown(discardButtonText), QMessageBox::DestructiveRole);
+            QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton,
+                            this);
+            QPushButton *drop
+                = box.addButton(shown(discardButtonText), QMessageBox::DestructiveRole);
             QPushButton *keep = box.addButton(shown(keepEditingText), QMessageBox::RejectRole);
             box.setDefaultButton(keep);
             box.setEscapeButton(keep);
@@ -439,9 +441,9 @@ void ConfigWindow::open_file()
 {
     const FolderDialog &dialog = folderDialog();
     const QString title = shown(dialogTitle);
-    const QString folder
-        = dialog ? dialog(this, title)
-                 : QFileDialog::getExistingDirectory(this, title, folderDialogStart());
+    const QString folder = dialog
+        ? dialog(this, title)
+        : QFileDialog::getExistingDirectory(this, title, folderDialogStart());
     if (folder.isEmpty())
         return;
 

@@ -376,9 +376,12 @@ private:
             return false;
         });
         ConfigWindow window(folder.path());
-        if (scenario.endsWith(QLatin1String("refused")) || scenario.endsWith(QLatin1String("question")))
-            window.findChild<QLineEdit *>(QStringLiteral("line_gobackdays"))->setText(QStringLiteral("abc"));
-        if (scenario.endsWith(QLatin1String("saved")) || scenario.endsWith(QLatin1String("refused")))
+        if (scenario.endsWith(QLatin1String("refused"))
+            || scenario.endsWith(QLatin1String("question")))
+            window.findChild<QLineEdit *>(QStringLiteral("line_gobackdays"))
+                ->setText(QStringLiteral("abc"));
+        if (scenario.endsWith(QLatin1String("saved"))
+            || scenario.endsWith(QLatin1String("refused")))
             window.findChild<QAbstractButton *>(QStringLiteral("btn_close"))->click();
         if (scenario.endsWith(QLatin1String("question"))) {
             window.findChild<QAbstractButton *>(QStringLiteral("btn_cancel"))->click();

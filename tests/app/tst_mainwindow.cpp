@@ -173,9 +173,8 @@ private Q_SLOTS:
         QTest::newRow("cut short")
             << QByteArray("{\"data_dir\": [],\n \"users\": [")
             << QStringLiteral("配置文件有错误：%1 第2行第12列。请修正或删除该文件后重新打开设置");
-        QTest::newRow("no users") << QByteArray("{}")
-                                  << QStringLiteral(
-                                         "配置文件无法使用：%1。请修正或删除该文件后重新打开设置");
+        QTest::newRow("no users") << QByteArray(
+            "{}") << QStringLiteral("配置文件无法使用：%1。请修正或删除该文件后重新打开设置");
     }
 
     void cleanPressNamesConfig()

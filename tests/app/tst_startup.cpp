@@ -81,8 +81,7 @@ int runChild(const QString &how, const QString &programFolder)
             return 6;
         close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
-        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_close")),
-                          Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_close")), Qt::LeftButton);
     }
     QTest::qWait(2000);
     say("still running");

@@ -273,8 +273,7 @@ void TestConfigFile::readRefusesAt_data()
     QTest::newRow("trailing comma") << QByteArray("{\"a\": 1,}") << 1 << 9;
     QTest::newRow("error on line 3") << QByteArray("{\n\"a\": 1,\n\"b\" 2}") << 3 << 5;
     // Counted in characters, as an editor shows them, not in bytes.
-    QTest::newRow("after Chinese text")
-        << QByteArray("{\n\"名字\" 2}") << 2 << 6;
+    QTest::newRow("after Chinese text") << QByteArray("{\n\"名字\" 2}") << 2 << 6;
     QTest::newRow("line ends in CR LF") << QByteArray("{\r\n\"a\": 1,}") << 2 << 8;
     QTest::newRow("cut short") << QByteArray("{\"users\": [") << 1 << 12;
     QTest::newRow("invalid byte") << QByteArray("{\"a\": 1,\n\xc3 \"b\": 2}") << 2 << 1;

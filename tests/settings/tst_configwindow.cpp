@@ -261,8 +261,9 @@ void TestConfigWindow::typedAge()
     days(window.get())->selectAll();
     // Typed key by key where QtTest can; a tab or a full-width digit put in
     // as an input method would.
-    const bool keys = std::all_of(typed.begin(), typed.end(),
-                                  [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    const bool keys = std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
     if (keys)
         QTest::keyClicks(days(window.get()), typed);
     else
@@ -562,7 +563,8 @@ void TestConfigWindow::enterPressesFocusedButton()
     auto *target = window->findChild<QPushButton *>(button);
     QVERIFY(target);
     target->setFocus();
-    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTest::keyClick(target, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(saved.count(), saves ? 1 : 0);
     QCOMPARE(asked, picks ? 1 : 0);
     if (closes) {
@@ -868,7 +870,8 @@ void TestConfigWindow::unreadableFile_data()
     QTest::addColumn<QString>("message");
 
     // The file named, where it breaks when the parser knows, and what to do.
-    const QString unusable = QStringLiteral("配置文件无法使用：%1。请修正或删除该文件后重新打开设置");
+    const QString unusable
+        = QStringLiteral("配置文件无法使用：%1。请修正或删除该文件后重新打开设置");
     QTest::newRow("not JSON")
         << QByteArray("{\"users\": [")
         << QStringLiteral("配置文件有错误：%1 第1行第12列。请修正或删除该文件后重新打开设置");
@@ -881,9 +884,9 @@ void TestConfigWindow::unreadableFile_data()
         << QByteArray(R"({"users": [{"clean_days": 3}]})") << unusable;
     QTest::newRow("first record without settings")
         << QByteArray(R"({"users": [{"wechat_id": "a", "clean_days": 3}]})") << unusable;
-    QTest::newRow("no account")
-        << QByteArray(R"({"data_dir": [], "users": []})")
-        << QStringLiteral("没有找到微信账号：%1 中没有账号，请选择微信数据文件夹");
+    QTest::newRow("no account") << QByteArray(R"({"data_dir": [], "users": []})")
+                                << QStringLiteral(
+                                       "没有找到微信账号：%1 中没有账号，请选择微信数据文件夹");
 }
 
 // The window still opens and says what is wrong; it shows no account and its

@@ -103,8 +103,11 @@ void MainWindow::_eventfilter()
         control->setFocusPolicy(Qt::TabFocus);
         if (auto *label = qobject_cast<QLabel *>(control)) {
             Accessibility::makeButton(label);
-            // Alt and the letter the caption marks act as Enter on the label.
-            const QKeySequence key = Accessibility::takeMnemonic(label);
+            // Alt and the letter the caption marks act as Enter on the label;
+            // the close, an icon without a caption, takes the desktop's Quit.
+            QKeySequence key = Accessibility::takeMnemonic(label);
+            if (key.isEmpty() && control == m_close)
+                key = QKeySequence(QKeySequence::Quit);
             if (!key.isEmpty()) {
                 auto *shortcut = new QShortcut(key, this);
                 connect(shortcut, &QShortcut::activated, this, [this, control] {

@@ -104,10 +104,11 @@ void MainWindow::_eventfilter()
         if (auto *label = qobject_cast<QLabel *>(control)) {
             Accessibility::makeButton(label);
             // Alt and the letter the caption marks act as Enter on the label;
-            // the close, an icon without a caption, takes the desktop's Quit.
+            // the close, an icon without a caption, takes Ctrl+Q (Qt's Quit
+            // has none on Windows).
             QKeySequence key = Accessibility::takeMnemonic(label);
             if (key.isEmpty() && control == m_close)
-                key = QKeySequence(QKeySequence::Quit);
+                key = QKeySequence(Qt::CTRL | Qt::Key_Q);
             if (!key.isEmpty()) {
                 auto *shortcut = new QShortcut(key, this);
                 connect(shortcut, &QShortcut::activated, this, [this, control] {

@@ -3,6 +3,9 @@
 // the main window's labels; Qt's accessibility tree names every control and
 // announces each status message.
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -120,6 +123,23 @@ private Q_SLOTS:
         }
         QStringList reversed(order.rbegin(), order.rend());
         QCOMPARE(backward, reversed);
+
+        // The order is the one the window shows, rows top to bottom, each
+        // left to right, from wherever the focus starts.
+        auto centre = [&](const QString &name) {
+            QWidget *widget = window->findChild<QWidget *>(name);
+            return widget->mapTo(window.get(), widget->rect().center());
+        };
+        QStringList shown = order;
+        std::sort(shown.begin(), shown.end(), [&](const QString &a, const QString &b) {
+            const QPoint pa = centre(a);
+            const QPoint pb = centre(b);
+            if (std::abs(pa.y() - pb.y()) > 8)
+                return pa.y() < pb.y();
+            return pa.x() < pb.x();
+        });
+        const int start = shown.indexOf(order.first());
+        QCOMPARE(shown.mid(start) + shown.mid(0, start), order);
     }
 
     // A control with the keyboard focus looks different from one without.

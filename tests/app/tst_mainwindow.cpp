@@ -47,6 +47,22 @@ QString configUnusable(const ProgramFolder &folder)
         .arg(QDir::toNativeSeparators(folder.path() + QStringLiteral("/config.json")));
 }
 
+// Takes the close events of the window it watches, and counts them.
+class CloseCatcher : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        ++count;
+        return true;
+    }
+};
+
 QLabel *info(const MainWindow &window)
 {
     return window.findChild<QLabel *>(QStringLiteral("lab_info"));
@@ -193,6 +209,41 @@ private Q_SLOTS:
         press(window.findChild<QWidget *>(QStringLiteral("lab_clean")), Qt::LeftButton);
         QCOMPARE(info(window)->text(), message.arg(QDir::toNativeSeparators(path)));
         QCOMPARE(info(window)->styleSheet(), warningStyle);
+    }
+
+    // The other labels too act on a left click only.
+    void otherLabelsTakeLeftClicksOnly_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("button");
+        for (const char *label : {"lab_close", "lab_config", "lab_undo"}) {
+            QTest::addRow("%s right", label) << QString::fromLatin1(label) << int(Qt::RightButton);
+            QTest::addRow("%s middle", label)
+                << QString::fromLatin1(label) << int(Qt::MiddleButton);
+        }
+    }
+
+    void otherLabelsTakeLeftClicksOnly()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, button);
+
+        ProgramFolder folder;
+        MainWindow window(folder.path());
+        // A close would end this process with status 0, as if all passed:
+        // it is caught here instead.
+        CloseCatcher closes;
+        window.installEventFilter(&closes);
+        const QString before = info(window)->text();
+        auto *target = window.findChild<QWidget *>(label);
+        target->setEnabled(true); // the undo label, with nothing to undo
+        press(target, Qt::MouseButton(button));
+        QTest::qWait(400); // longer than the close's fade
+        QCOMPARE(closes.count, 0);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowOpacity(), 1.0);
+        QCOMPARE(visibleWindows().size(), 1);
+        QCOMPARE(info(window)->text(), before);
     }
 
     void doubleClickIsOnePress()

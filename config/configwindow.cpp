@@ -319,14 +319,16 @@ void ConfigWindow::keepEdits()
         return;
     const Document &record = config[Key::users][*m_shownAt];
     Edits edits;
-    if (m_days->text() != m_shownDays)
+    if (m_days->text() != m_shownDays) {
+        edits.daysEdited = true;
         edits.days = m_days->text();
+    }
     for (const auto &[key, box] : m_flags) {
         const auto stored = record.find(key);
         if (stored == record.end() || isSet(*stored) != box->isChecked())
             edits.flags.emplace_back(key, box->isChecked());
     }
-    if (edits.days || !edits.flags.empty())
+    if (edits.daysEdited || !edits.flags.empty())
         m_edits[*m_shownAt] = std::move(edits);
     else
         m_edits.erase(*m_shownAt);
@@ -339,8 +341,8 @@ void ConfigWindow::showAt(std::size_t position)
     const auto kept = m_edits.find(position);
     if (kept == m_edits.end())
         return;
-    if (kept->second.days)
-        m_days->setText(*kept->second.days);
+    if (kept->second.daysEdited)
+        m_days->setText(kept->second.days);
     for (const auto &[key, checked] : kept->second.flags)
         box(key)->setChecked(checked);
 }
@@ -354,7 +356,7 @@ bool ConfigWindow::hasEdits()
 bool ConfigWindow::refuseTypedAge()
 {
     for (const auto &[position, edits] : m_edits) {
-        if (!edits.days || acceptableDays(*edits.days))
+        if (!edits.daysEdited || acceptableDays(edits.days))
             continue;
         if (position != m_shownAt) {
             const int index = m_user->findData(int(position));
@@ -384,8 +386,8 @@ bool ConfigWindow::update_config()
     Document saved = config;
     for (const auto &[position, edits] : m_edits) {
         Document &record = saved[Key::users][position];
-        if (edits.days)
-            record[Key::cleanDays] = edits.days->toStdString();
+        if (edits.daysEdited)
+            record[Key::cleanDays] = edits.days.toStdString();
         for (const auto &[key, checked] : edits.flags)
             record[key] = checked;
     }

@@ -71,7 +71,8 @@ private:
     // Edits of one account, kept while another is on show, until a save.
     struct Edits
     {
-        std::optional<QString> days;
+        bool daysEdited = false;
+        QString days;
         std::vector<std::pair<const char *, bool>> flags;
     };
     // Takes what the screen shows for the record on show into m_edits.

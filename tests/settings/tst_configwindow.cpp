@@ -580,7 +580,9 @@ void TestConfigWindow::enterPressesFocusedButton()
 void TestConfigWindow::folderDialogStart()
 {
     const QString home = QDir::homePath();
-    QVERIFY(home.startsWith(m_root->path()));
+    // Only a home of the test's own may get a Documents folder and lose it.
+    if (!home.startsWith(m_root->path()))
+        QSKIP("the home folder here is the user profile's, not HOME");
     QDir(home + QStringLiteral("/Documents")).removeRecursively();
     QCOMPARE(ConfigWindow::folderDialogStart(), home);
     QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));

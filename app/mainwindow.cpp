@@ -227,7 +227,8 @@ void MainWindow::cleanFailed(const QString &why)
     // named, with where it breaks; anything else comes under the one failure
     // text.
     std::fprintf(stderr, "chatsweep: the clean failed: %s\n", why.toLocal8Bit().constData());
-    const std::optional<QString> problem = configProblem(ProgramFiles::of(working_dir).configFile());
+    const std::optional<QString> problem
+        = configProblem(ProgramFiles::of(working_dir).configFile());
     setWarninginfo(problem ? *problem : shown(cleanFailedText) + QLatin1Char('\n') + why);
     requestEstimate();
 }

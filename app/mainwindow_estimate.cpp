@@ -61,8 +61,7 @@ void MainWindow::requestEstimate(std::optional<Tally> freed)
         },
         [this, freed, configPath](const Estimator::Result &result) {
             if (result.failed) {
-                std::fprintf(stderr, "chatsweep: the estimate failed: %s
-", result.why.c_str());
+                std::fprintf(stderr, "chatsweep: the estimate failed: %s\n", result.why.c_str());
                 // "无法估算" alone would leave a broken config.json unnamed.
                 if (const auto problem = configProblem(configPath))
                     setWarninginfo(*problem);

@@ -11,7 +11,8 @@ e2e_run_installed
 e2e_wait_window
 
 # The task bar shows our icon.
-xprop -id "$E2E_WINDOW" _NET_WM_ICON | grep -q 'Icon (' || e2e_fail "the window has no icon"
+icon=$(xprop -id "$E2E_WINDOW" _NET_WM_ICON)
+[[ $icon == *"Icon ("* ]] || e2e_fail "the window has no icon: ${icon:0:200}"
 
 # Past the fade-in.
 sleep 0.5

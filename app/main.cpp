@@ -34,6 +34,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("chatsweep"));
     // Where its widgets are, for tests that click them (off unless asked).
     GeometryDump::installIfAsked(&app);
+    // The desktop's menu entry and our windows are then one program to the
+    // task bar, which shows the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(CHATSWEEP_DESKTOP_ENTRY));
 
     // The forms sit beside the program, wherever it was started from;
     // ProgramFiles decides from there where config.json and the record live.

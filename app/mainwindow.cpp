@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include "accessibility.h"
@@ -23,6 +25,11 @@ namespace {
 
 // How long the start-up estimate waits for a first frame at most.
 constexpr int firstFrameWaitMilliseconds = 1000;
+
+const char *const missingConfigText
+    = QT_TRANSLATE_NOOP("MainWindow", "配置文件不存在！请单击“设置”创建配置文件");
+const char *const cleanFailedText
+    = QT_TRANSLATE_NOOP("MainWindow", "清理失败，请检查配置文件后重试");
 
 } // namespace
 
@@ -43,9 +50,12 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
 
     config_exists = true;
     if (!ConfigFile::exists(ProgramFiles::of(working_dir).configFile())) {
-        setWarninginfo(shown(QT_TR_NOOP("配置文件不存在！请单击“设置”创建配置文件")));
+        setWarninginfo(shown(missingConfigText));
         config_exists = false;
     }
+    // Enter at once does what comes next: the settings when there are none
+    // yet, else the window's main task; never its close.
+    (config_exists ? m_clean : m_config)->setFocus(Qt::OtherFocusReason);
     refreshUndo();
     if (config_exists && m_estimate) {
         // The scan starts once the first frame is on screen (event()): its
@@ -91,21 +101,35 @@ void MainWindow::_eventfilter()
         // Reached by Tab, in the form's order, but not taken by a click, so
         // that the focus frame shows only for those who use the keyboard.
         control->setFocusPolicy(Qt::TabFocus);
-        if (auto *label = qobject_cast<QLabel *>(control))
+        if (auto *label = qobject_cast<QLabel *>(control)) {
             Accessibility::makeButton(label);
+            // Alt and the letter the caption marks act as Enter on the label;
+            // the close, an icon without a caption, takes Ctrl+Q (Qt's Quit
+            // has none on Windows).
+            QKeySequence key = Accessibility::takeMnemonic(label);
+            if (key.isEmpty() && control == m_close)
+                key = QKeySequence(Qt::CTRL | Qt::Key_Q);
+            if (!key.isEmpty()) {
+                auto *shortcut = new QShortcut(key, this);
+                connect(shortcut, &QShortcut::activated, this, [this, control] {
+                    if (control->isEnabled())
+                        press(control);
+                });
+            }
+        }
     }
-    // Enter at once starts the window's main task, not its close.
-    m_clean->setFocus(Qt::OtherFocusReason);
+    for (const char *name : {"lab_logo", "lab_picture"}) {
+        if (auto *image = findChild<QLabel *>(QLatin1String(name)))
+            Accessibility::makeImage(image);
+    }
 }
 
 namespace {
 
-// A click of any button, or Enter or Space on the focused label; a held key
-// repeats, and must not start a second run.
-bool isPress(const QEvent *event)
+// Enter or Space on the focused label; a held key repeats, and must not
+// start a second run.
+bool isKeyPress(const QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress)
-        return true;
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
@@ -120,48 +144,92 @@ bool isPress(const QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // Presses only, of any button or key that presses.  The second press of a
-    // double-click comes as a double-click event and is left alone, so it
-    // counts once.
-    if (!isPress(event))
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (!control
+        || !(control == m_close || control == m_clean || control == m_config
+             || (m_undo && control == m_undo)))
         return false;
 
-    if (watched == m_close) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Taken, so that no press on a label starts a drag of the window; a
+        // left press arms the label, the release decides.  The second press
+        // of a double-click arms nothing, so a double-click acts once.
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        m_armed = event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton
+            ? control
+            : nullptr;
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        // A click is deliberate: the left button, let go over the label it
+        // was pressed on.  Other buttons, and a press dragged off, do nothing.
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        const bool click = mouse->button() == Qt::LeftButton && m_armed == control
+            && control->rect().contains(mouse->pos());
+        m_armed = nullptr;
+        if (click)
+            press(control);
+        return true;
+    }
+    default:
+        if (!isKeyPress(event))
+            return false;
+        press(control);
+        return true;
+    }
+}
+
+void MainWindow::press(QWidget *control)
+{
+    if (control == m_close) {
         doFadeOut();
-        return true;
+        return;
     }
-    if (watched == m_clean) {
-        setSuccessinfo(shown(QT_TR_NOOP("正在清理中...")));
-        try {
-            justdoit();
-        } catch (const std::exception &error) {
-            cleanFailed(QString::fromUtf8(error.what()));
-        } catch (...) {
-            cleanFailed(QStringLiteral("unknown failure"));
-        }
-        // The run let no user input through, and the window system's layer
-        // keeps what it held back until the event loop is next woken: a close
-        // or a press made during the run would wait for some later event.
-        QAbstractEventDispatcher::instance()->wakeUp();
-        return true;
+    if (control == m_clean) {
+        cleanPress();
+        return;
     }
-    if (watched == m_config) {
+    if (control == m_config) {
         openSettings();
-        return true;
+        return;
     }
-    if (m_undo && watched == m_undo) {
+    if (m_undo && control == m_undo)
         undoLastClean();
-        return true;
+}
+
+void MainWindow::cleanPress()
+{
+    // Without settings there is nothing to run: say again what to do first.
+    if (!ConfigFile::exists(ProgramFiles::of(working_dir).configFile())) {
+        setWarninginfo(shown(missingConfigText));
+        return;
     }
-    return false;
+    setSuccessinfo(shown(QT_TR_NOOP("正在清理中...")));
+    try {
+        justdoit();
+    } catch (const std::exception &error) {
+        cleanFailed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        cleanFailed(QStringLiteral("unknown failure"));
+    }
+    // The run let no user input through, and the window system's layer
+    // keeps what it held back until the event loop is next woken: a close
+    // or a press made during the run would wait for some later event.
+    QAbstractEventDispatcher::instance()->wakeUp();
 }
 
 void MainWindow::cleanFailed(const QString &why)
 {
-    // Whatever went wrong, the user learns it in the status line, under the
-    // one failure text, and so does a terminal; the window stays usable.
+    // Whatever went wrong, the user learns it in the status line, and so
+    // does a terminal; the window stays usable.  A broken config.json is
+    // named, with where it breaks; anything else comes under the one failure
+    // text.
     std::fprintf(stderr, "chatsweep: the clean failed: %s\n", why.toLocal8Bit().constData());
-    setWarninginfo(shown(QT_TR_NOOP("清理失败，请检查配置文件后重试")) + QLatin1Char('\n') + why);
+    const std::optional<QString> problem
+        = configProblem(ProgramFiles::of(working_dir).configFile());
+    setWarninginfo(problem ? *problem : shown(cleanFailedText) + QLatin1Char('\n') + why);
     requestEstimate();
 }
 

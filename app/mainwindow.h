@@ -56,6 +56,9 @@ protected:
 
 private:
     void _eventfilter();
+    // What a click on one of the labels does (close, clean, settings, undo).
+    void press(QWidget *control);
+    void cleanPress();
     void openSettings();
     // A clean press that failed before or while it ran: the failure text
     // and `why` (the error's message) in the status line and on standard
@@ -92,6 +95,8 @@ private:
     QProgressBar *m_bar = nullptr;
     QLabel *m_estimate = nullptr;
     QLabel *m_undo = nullptr;
+    // The label a left press went down on, until its release.
+    QWidget *m_armed = nullptr;
     // The form's own tool tip of lab_undo, shown while there is something to
     // undo.
     QString m_undoTip;

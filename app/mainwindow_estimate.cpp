@@ -59,9 +59,13 @@ void MainWindow::requestEstimate(std::optional<Tally> freed)
         [configPath](const Estimate::Checkpoint &checkpoint) {
             return std::vector<Tally> {Estimate::ofRun(ConfigFile::read(configPath), checkpoint)};
         },
-        [this, freed](const Estimator::Result &result) {
-            if (result.failed)
+        [this, freed, configPath](const Estimator::Result &result) {
+            if (result.failed) {
                 std::fprintf(stderr, "chatsweep: the estimate failed: %s\n", result.why.c_str());
+                // "无法估算" alone would leave a broken config.json unnamed.
+                if (const auto problem = configProblem(configPath))
+                    setWarninginfo(*problem);
+            }
             QStringList lines;
             if (freed)
                 lines << freedText(*this, *freed);

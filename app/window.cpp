@@ -1,10 +1,12 @@
 #include "window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -12,9 +14,11 @@
 #include <QUiLoader>
 #include <QVector>
 
+#include <algorithm>
 #include <utility>
 
 #include "accessibility.h"
+#include "configfile.h"
 #include "error.h"
 #include "formtranslation.h"
 #include "frameshadow.h"
@@ -95,6 +99,7 @@ void Window::loadForm(const QString &path)
     // A form that cannot be put wholly into English keeps the window Chinese,
     // messages included.
     m_english = Language::english() && FormTranslation::toEnglish(root);
+    scaleFonts(root);
 
     // A form whose root is itself a main window brings its own central widget
     // and size; take both over so either kind of form serves.
@@ -119,6 +124,25 @@ void Window::loadForm(const QString &path)
     Accessibility::makeStatusLine(m_info);
 }
 
+void Window::scaleFonts(QWidget *root)
+{
+    // Sizes are the desktop's font size times the form's "fontScale", so that
+    // a larger desktop font makes every text larger; the style sheets set none.
+    const QFont desktop = QApplication::font();
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        bool isNumber = false;
+        const double scale = widget->property("fontScale").toDouble(&isNumber);
+        if (!isNumber || scale <= 0)
+            continue;
+        QFont font = widget->font();
+        if (desktop.pointSizeF() > 0)
+            font.setPointSizeF(desktop.pointSizeF() * scale);
+        else
+            font.setPixelSize(qRound(desktop.pixelSize() * scale));
+        widget->setFont(font);
+    }
+}
+
 QString Window::missingWidget(const QString &name, const char *type) const
 {
     const QWidget *other = findChild<QWidget *>(name);
@@ -133,6 +157,8 @@ void Window::_frame()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The task bar and the window switcher show our drawing.
+    setWindowIcon(QIcon(QStringLiteral(":/icon/chatsweep.svg")));
 
     // Qt's drop shadow, kept between repaints of the panel.
     auto *shadow = new FrameShadow(this);
@@ -146,7 +172,7 @@ void Window::showGrowing(QLabel *label, const QString &text)
 {
     label->setText(text);
     // Before the first show the layout has not set the label's width yet;
-    // the window then takes its layout's size as it opens.
+    // the window fits its contents as it opens (showEvent).
     if (!isVisible())
         return;
     // From the label outwards: each layout passes its new hints on to the
@@ -156,11 +182,33 @@ void Window::showGrowing(QLabel *label, const QString &text)
         if (holder->layout())
             holder->layout()->activate();
     }
-    // What the label lacks at its width, the window gains; a layout with
-    // room to spare has given it already.
-    const int lacking = label->heightForWidth(label->width()) - label->height();
-    if (lacking > 0)
-        resize(width(), height() + lacking);
+    growToFit();
+}
+
+void Window::growToFit()
+{
+    QWidget *central = centralWidget();
+    QLayout *layout = central ? central->layout() : nullptr;
+    if (!layout)
+        return;
+    layout->activate();
+    // Wrapped texts need a height for the width they are given, which the
+    // window's minimum size does not hold.
+    const QSize minimum = layout->totalMinimumSize();
+    const int width = std::max(this->width(), minimum.width());
+    const int height = std::max(this->height(),
+                                layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                            : minimum.height());
+    if (width != this->width() || height != this->height())
+        resize(width, height);
+}
+
+void Window::showEvent(QShowEvent *event)
+{
+    // The forms are drawn for one font size; a larger desktop font, or a
+    // face that measures its text larger, needs more room.
+    growToFit();
+    QMainWindow::showEvent(event);
 }
 
 void Window::doFadeIn()
@@ -244,4 +292,31 @@ void Window::mouseMoveEvent(QMouseEvent *event)
 void Window::mouseReleaseEvent(QMouseEvent *)
 {
     m_drag = false;
+}
+
+QString Window::configProblemText(const QString &path, const Error &error) const
+{
+    const auto text = [this](const char *source) {
+        return m_english ? QCoreApplication::translate("Window", source)
+                         : QString::fromUtf8(source);
+    };
+    const QString file = QDir::toNativeSeparators(path);
+    if (error.line() > 0)
+        return text(QT_TR_NOOP("配置文件有错误：%1 第%2行第%3列。请修正或删除该文件后重新打开设置"))
+            .arg(file)
+            .arg(error.line())
+            .arg(error.column());
+    return text(QT_TR_NOOP("配置文件无法使用：%1。请修正或删除该文件后重新打开设置")).arg(file);
+}
+
+std::optional<QString> Window::configProblem(const QString &path) const
+{
+    if (!ConfigFile::exists(path))
+        return std::nullopt;
+    try {
+        ConfigFile::accounts(ConfigFile::read(path), path);
+        return std::nullopt;
+    } catch (const Error &error) {
+        return configProblemText(path, error);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -31,6 +33,14 @@ public:
     // it and the window's form could be put into English; else `source`.
     QString shown(const char *source) const;
 
+    // What to tell the user of config.json at `path` that failed with
+    // `error`: its path, the line and column where the parser stopped when
+    // it knows them, and what to do next.
+    QString configProblemText(const QString &path, const Error &error) const;
+    // The same for the file as it is now; nothing when it reads as a
+    // settings document (with its list of accounts) or does not exist.
+    std::optional<QString> configProblem(const QString &path) const;
+
     // Fades the window in over 250 ms, replacing any earlier animation.
     void doFadeIn();
     // Fades the window out over 250 ms and closes it when the fade has run to
@@ -57,18 +67,24 @@ protected:
     void _frame();
 
     // Shows `text` on `label` (one that wraps its words) and makes the
-    // window taller by what the label then lacks at its width.  The forms are drawn
-    // for Linux's fonts; other faces measure text larger, and a window that
-    // kept its drawn size would squeeze the label under its neighbours.
-    // Never shrinks the window, so that it does not jump as texts change.
+    // window as much taller as its layout then needs.  The forms are drawn
+    // for one font size; other faces and larger desktop fonts measure text
+    // larger, and a window that kept its drawn size would squeeze the label
+    // under its neighbours.  Never shrinks the window, so that it does not
+    // jump as texts change.
     void showGrowing(QLabel *label, const QString &text);
 
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString missingWidget(const QString &name, const char *type) const;
+    void scaleFonts(QWidget *root);
+    // Makes the window as large as its layout needs at its width, wrapped
+    // texts included; never smaller.
+    void growToFit();
     void setInfo(const QString &styleSheet, const QString &text);
 
     bool m_english = false;

@@ -28,6 +28,24 @@ std::string placeOf(const std::string &bytes, std::size_t offset)
     return "line " + std::to_string(line) + ", byte " + std::to_string(offset);
 }
 
+// An Error for the fault at `offset` of `bytes`, with its line and column
+// (in characters, as an editor counts them) for the windows to show.
+Error placedError(const std::string &message, const std::string &bytes, std::size_t offset,
+                  const std::string &after = std::string())
+{
+    offset = std::min(offset, bytes.size());
+    const auto line = std::count(bytes.begin(), bytes.begin() + offset, '\n') + 1;
+    const std::size_t lineEnd = offset == 0 ? std::string::npos : bytes.rfind('\n', offset - 1);
+    std::size_t from = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    int column = 1;
+    for (; from < offset; ++from) {
+        // Continuation bytes belong to the character before them.
+        if ((static_cast<unsigned char>(bytes[from]) & 0xC0) != 0x80)
+            ++column;
+    }
+    return Error(message + placeOf(bytes, offset) + after).at(int(line), column);
+}
+
 // Calls `visit(i)` at every byte i outside strings; it returns how many
 // bytes after i it has taken as well.  The parser judges malformed input.
 template<typename Visit>
@@ -193,8 +211,8 @@ public:
                      const nlohmann::detail::exception &e) override
     {
         // `position` counts from 1 and points at the last character read.
-        throw Error(m_where + "not valid JSON at "
-                    + placeOf(m_bytes, position > 0 ? position - 1 : 0) + ": " + e.what());
+        throw placedError(m_where + "not valid JSON at ", m_bytes, position > 0 ? position - 1 : 0,
+                          std::string(": ") + e.what());
     }
 
 private:
@@ -276,11 +294,12 @@ Document ConfigFile::parse(const std::string &bytes, const QString &origin)
         throw Error(where + "starts with a UTF-8 byte-order mark");
     const std::size_t invalid = Utf8::firstInvalid(bytes);
     if (invalid != std::string::npos)
-        throw Error(where + "not valid UTF-8 at " + placeOf(bytes, invalid));
+        throw placedError(where + "not valid UTF-8 at ", bytes, invalid);
     const std::size_t deep = tooDeepAt(bytes);
     if (deep != std::string::npos)
-        throw Error(where + "nested more than " + std::to_string(maximumDepth) + " levels deep at "
-                    + placeOf(bytes, deep));
+        throw placedError(where + "nested more than " + std::to_string(maximumDepth)
+                              + " levels deep at ",
+                          bytes, deep);
 
     std::string blanked;
     std::vector<Overflow> overflows = takeOverflows(bytes, blanked);

@@ -8,10 +8,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QValidator>
 
+#include "accessibility.h"
 #include "accountsettings.h"
 #include "error.h"
 #include "estimator.h"
@@ -30,11 +39,39 @@ const char *const noDefaultText
 const char *const wrongFolderText
     = QT_TRANSLATE_NOOP("ConfigWindow", "请选择正确的文件夹！一般是WeChat Files文件夹。");
 const char *const pathReadText = QT_TRANSLATE_NOOP("ConfigWindow", "读取路径成功！");
-const char *const readFailedText
-    = QT_TRANSLATE_NOOP("ConfigWindow", "配置文件读取失败，请检查config.json");
-const char *const writeFailedText = QT_TRANSLATE_NOOP("ConfigWindow", "配置文件写入失败");
-const char *const noAccountText = QT_TRANSLATE_NOOP("ConfigWindow", "没有找到微信账号");
+const char *const writeFailedText = QT_TRANSLATE_NOOP("ConfigWindow", "配置文件写入失败：%1");
+const char *const noAccountText
+    = QT_TRANSLATE_NOOP("ConfigWindow", "没有找到微信账号：%1 中没有账号，请选择微信数据文件夹");
 const char *const dialogTitle = QT_TRANSLATE_NOOP("ConfigWindow", "选择微信数据目录");
+const char *const badAgeText
+    = QT_TRANSLATE_NOOP("ConfigWindow", "保留天数须是1到36500之间的整数，请修改后再保存");
+const char *const discardText
+    = QT_TRANSLATE_NOOP("ConfigWindow", "修改还没有保存。放弃这些修改并关闭吗？");
+const char *const discardButtonText = QT_TRANSLATE_NOOP("ConfigWindow", "放弃修改");
+const char *const keepEditingText = QT_TRANSLATE_NOOP("ConfigWindow", "继续编辑");
+
+// The age limits a user may type; a longer one would outlast any file.
+constexpr qint64 fewestDays = 1;
+constexpr qint64 mostDays = 36500;
+
+bool acceptableDays(const QString &text)
+{
+    const std::optional<qint64> days = WholeNumber::fromText(text);
+    return days && *days >= fewestDays && *days <= mostDays;
+}
+
+// Marks the age field's text as acceptable or not.  Nothing typed is
+// refused as it is typed: a "3o" cut to "3" would save an age ten times
+// shorter than meant.  The save refuses what is not acceptable instead.
+class DaysValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return acceptableDays(input) ? Acceptable : Intermediate;
+    }
+};
 
 namespace Key = ConfigFile::Key;
 
@@ -42,6 +79,12 @@ ConfigWindow::FolderDialog &folderDialog()
 {
     static ConfigWindow::FolderDialog dialog;
     return dialog;
+}
+
+ConfigWindow::DiscardQuestion &discardQuestion()
+{
+    static ConfigWindow::DiscardQuestion question;
+    return question;
 }
 
 // The stored folder of the record at `position`; empty when there is none.
@@ -120,6 +163,18 @@ ConfigWindow::ConfigWindow(const QString &workingDir)
     };
     m_close = requireWidget<QAbstractButton>(QStringLiteral("btn_close"));
     m_pick = requireWidget<QAbstractButton>(QStringLiteral("btn_file"));
+    // Optional: Esc cancels with a form that lacks it too.
+    m_cancel = findChild<QAbstractButton *>(QStringLiteral("btn_cancel"));
+    m_days->setValidator(new DaysValidator(m_days));
+    for (QAbstractButton *button : {m_close, m_pick, m_cancel}) {
+        // Enter on a focused button presses it, as Space does: outside a
+        // dialog Qt's buttons take Enter only when told to.
+        if (auto *push = qobject_cast<QPushButton *>(button))
+            push->setAutoDefault(true);
+    }
+    if (auto *label = findChild<QLabel *>(QStringLiteral("lab_logo")))
+        Accessibility::makeImage(label);
+    Accessibility::makeChooser(m_user);
 
     _frame();
     _connect();
@@ -136,12 +191,29 @@ void ConfigWindow::setFolderDialog(FolderDialog dialog)
     folderDialog() = std::move(dialog);
 }
 
+QString ConfigWindow::folderDialogStart()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void ConfigWindow::setDiscardQuestion(DiscardQuestion question)
+{
+    discardQuestion() = std::move(question);
+}
+
 void ConfigWindow::_connect()
 {
     connect(m_user, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ConfigWindow::refresh_ui);
     connect(m_close, &QAbstractButton::clicked, this, &ConfigWindow::save_config);
     connect(m_pick, &QAbstractButton::clicked, this, &ConfigWindow::open_file);
+    if (m_cancel)
+        connect(m_cancel, &QAbstractButton::clicked, this, &ConfigWindow::cancel);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &ConfigWindow::cancel);
 }
 
 bool ConfigWindow::check_wechat_exists()
@@ -194,6 +266,9 @@ void ConfigWindow::load_config()
     // replaces `config`: take the names first.  Each entry shows the record
     // at its own position, whatever its text.
     const QStringList texts = chooserTexts(config);
+    // A new document: edits of the one before no longer apply.
+    m_shownAt.reset();
+    m_edits.clear();
     m_user->clear();
     for (int i = 0; i < texts.size(); ++i)
         m_user->addItem(texts[i], i);
@@ -203,10 +278,10 @@ void ConfigWindow::load_config()
     }
 
     try {
-        showRecord(config[Key::users].front());
-    } catch (const Error &) {
+        showAt(0);
+    } catch (const Error &error) {
         forgetAccounts();
-        setWarninginfo(shown(readFailedText));
+        setWarninginfo(configProblemText(m_configPath, error));
         return;
     }
     setSuccessinfo(shown(loadedText));
@@ -224,15 +299,76 @@ std::optional<std::size_t> ConfigWindow::shownPosition() const
 
 void ConfigWindow::refresh_ui()
 {
-    if (!readConfig())
+    keepEdits();
+    // Read again so that changes made elsewhere show, unless that would drop
+    // edits kept for a save: their records are those of the copy on hand.
+    if (m_edits.empty() && !readConfig())
         return;
     try {
         if (const auto position = shownPosition())
-            showRecord(config[Key::users][*position]);
-    } catch (const Error &) {
+            showAt(*position);
+    } catch (const Error &error) {
         forgetAccounts();
-        setWarninginfo(shown(readFailedText));
+        setWarninginfo(configProblemText(m_configPath, error));
     }
+}
+
+void ConfigWindow::keepEdits()
+{
+    if (!m_shownAt || config.is_null() || *m_shownAt >= config[Key::users].size())
+        return;
+    const Document &record = config[Key::users][*m_shownAt];
+    Edits edits;
+    if (m_days->text() != m_shownDays) {
+        edits.daysEdited = true;
+        edits.days = m_days->text();
+    }
+    for (const auto &[key, box] : m_flags) {
+        const auto stored = record.find(key);
+        if (stored == record.end() || isSet(*stored) != box->isChecked())
+            edits.flags.emplace_back(key, box->isChecked());
+    }
+    if (edits.daysEdited || !edits.flags.empty())
+        m_edits[*m_shownAt] = std::move(edits);
+    else
+        m_edits.erase(*m_shownAt);
+}
+
+void ConfigWindow::showAt(std::size_t position)
+{
+    showRecord(config[Key::users][position]);
+    m_shownAt = position;
+    const auto kept = m_edits.find(position);
+    if (kept == m_edits.end())
+        return;
+    if (kept->second.daysEdited)
+        m_days->setText(kept->second.days);
+    for (const auto &[key, checked] : kept->second.flags)
+        box(key)->setChecked(checked);
+}
+
+bool ConfigWindow::hasEdits()
+{
+    keepEdits();
+    return !m_edits.empty();
+}
+
+bool ConfigWindow::refuseTypedAge()
+{
+    for (const auto &[position, edits] : m_edits) {
+        if (!edits.daysEdited || acceptableDays(edits.days))
+            continue;
+        if (position != m_shownAt) {
+            const int index = m_user->findData(int(position));
+            if (index >= 0)
+                m_user->setCurrentIndex(index);
+        }
+        m_days->setFocus(Qt::OtherFocusReason);
+        m_days->selectAll();
+        setWarninginfo(shown(badAgeText));
+        return true;
+    }
+    return false;
 }
 
 bool ConfigWindow::update_config()
@@ -240,23 +376,32 @@ bool ConfigWindow::update_config()
     if (config.is_null())
         return true;
 
-    // An age left as shown keeps its stored value, whatever its type: only
-    // typed text goes through the rule, or opening and closing the window
-    // would turn a stored 30.0 or "thirty" into "0", an age limit of 0 days.
-    const QString typed = m_days->text();
-    const bool edited = typed != m_shownDays;
-    const std::optional<qint64> days = WholeNumber::fromText(typed);
-    const std::string storedDays = days && *days >= 0 ? typed.toStdString() : std::string("0");
-    // Only the record on show changes, even when another shares its id.
-    if (const auto position = shownPosition()) {
-        Document &record = config[Key::users][*position];
-        if (edited)
-            record[Key::cleanDays] = storedDays;
+    // An age left as shown keeps its stored value, whatever its type or
+    // form: only a typed one must be a whole number of days in range, or
+    // opening and closing the window would refuse a stored 30.0 or "thirty".
+    // A stored 0 is shown and kept likewise; typing one is refused.
+    keepEdits();
+    if (refuseTypedAge())
+        return false;
+    Document saved = config;
+    for (const auto &[position, edits] : m_edits) {
+        Document &record = saved[Key::users][position];
+        if (edits.daysEdited)
+            record[Key::cleanDays] = edits.days.toStdString();
+        for (const auto &[key, checked] : edits.flags)
+            record[key] = checked;
+    }
+    // The account on show takes its boxes' states, edited or not.
+    if (m_shownAt) {
+        Document &record = saved[Key::users][*m_shownAt];
         for (const auto &[key, box] : m_flags)
             record[key] = box->isChecked();
     }
-    if (!writeConfig(config))
+    if (!writeConfig(saved))
         return false;
+    config = std::move(saved);
+    m_edits.clear();
+    m_shownDays = m_days->text();
     setSuccessinfo(shown(updatedText));
     Q_EMIT Signal_OneParameter(1);
     return true;
@@ -269,12 +414,38 @@ void ConfigWindow::save_config()
         doFadeOut();
 }
 
+void ConfigWindow::cancel()
+{
+    if (hasEdits()) {
+        const QString text = shown(discardText);
+        const DiscardQuestion &question = discardQuestion();
+        bool discard = false;
+        if (question) {
+            discard = question(this, text);
+        } else {
+            QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton,
+                            this);
+            QPushButton *drop
+                = box.addButton(shown(discardButtonText), QMessageBox::DestructiveRole);
+            QPushButton *keep = box.addButton(shown(keepEditingText), QMessageBox::RejectRole);
+            box.setDefaultButton(keep);
+            box.setEscapeButton(keep);
+            box.exec();
+            discard = box.clickedButton() == drop;
+        }
+        if (!discard)
+            return;
+    }
+    doFadeOut();
+}
+
 void ConfigWindow::open_file()
 {
     const FolderDialog &dialog = folderDialog();
     const QString title = shown(dialogTitle);
-    const QString folder
-        = dialog ? dialog(this, title) : QFileDialog::getExistingDirectory(this, title);
+    const QString folder = dialog
+        ? dialog(this, title)
+        : QFileDialog::getExistingDirectory(this, title, folderDialogStart());
     if (folder.isEmpty())
         return;
 
@@ -306,9 +477,9 @@ void ConfigWindow::open_file()
                     storedByFolder[folderKey(place)] = records[i];
             }
         }
-    } catch (const Error &) {
+    } catch (const Error &error) {
         // Never replace a file we could not read: the user may want to mend it.
-        setWarninginfo(shown(readFailedText));
+        setWarninginfo(configProblemText(m_configPath, error));
         return;
     }
 
@@ -336,14 +507,14 @@ bool ConfigWindow::readConfig()
         Document document = ConfigFile::read(m_configPath);
         if (ConfigFile::accounts(document, m_configPath).empty()) {
             forgetAccounts();
-            setWarninginfo(shown(noAccountText));
+            setWarninginfo(shown(noAccountText).arg(QDir::toNativeSeparators(m_configPath)));
             return false;
         }
         config = std::move(document);
         return true;
-    } catch (const Error &) {
+    } catch (const Error &error) {
         forgetAccounts();
-        setWarninginfo(shown(readFailedText));
+        setWarninginfo(configProblemText(m_configPath, error));
         return false;
     }
 }
@@ -371,6 +542,8 @@ void ConfigWindow::forgetAccounts()
     // Nothing can be edited, nor seems set, until a document is on screen again.
     m_days->clear();
     m_shownDays.clear();
+    m_shownAt.reset();
+    m_edits.clear();
     for (const auto &flag : m_flags)
         flag.second->setChecked(false);
     setEditable(false);
@@ -399,7 +572,7 @@ bool ConfigWindow::writeConfig(const Document &document)
         ConfigFile::write(m_configPath, document);
         return true;
     } catch (const Error &) {
-        setWarninginfo(shown(writeFailedText));
+        setWarninginfo(shown(writeFailedText).arg(QDir::toNativeSeparators(m_configPath)));
         return false;
     }
 }

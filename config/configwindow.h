@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -41,6 +42,15 @@ public:
     // toolkit's dialog.
     using FolderDialog = std::function<QString(QWidget *parent, const QString &title)>;
     static void setFolderDialog(FolderDialog dialog);
+    // Where the toolkit's folder dialog opens: the user's Documents folder
+    // (where the client keeps its data by default), else the home folder.
+    static QString folderDialogStart();
+
+    // The question asked before unsaved edits are dropped by Cancel or Esc;
+    // returns true when the user lets them go.  Tests replace it; an empty
+    // function restores the toolkit's message box.
+    using DiscardQuestion = std::function<bool(QWidget *parent, const QString &text)>;
+    static void setDiscardQuestion(DiscardQuestion question);
 
 Q_SIGNALS:
     void Signal_OneParameter(int set_status);
@@ -54,6 +64,26 @@ private:
     bool update_config();
     void save_config();
     void open_file();
+    // Cancel (the optional btn_cancel) and Esc: closes without writing,
+    // asking first when there are edits not saved.
+    void cancel();
+
+    // Edits of one account, kept while another is on show, until a save.
+    struct Edits
+    {
+        bool daysEdited = false;
+        QString days;
+        std::vector<std::pair<const char *, bool>> flags;
+    };
+    // Takes what the screen shows for the record on show into m_edits.
+    void keepEdits();
+    // Shows the record at `position` with its kept edits on top.
+    void showAt(std::size_t position);
+    // Edits that a save would write, the screen's included.
+    bool hasEdits();
+    // Puts an age typed but not acceptable on screen with the focus and says
+    // why; false when every typed age is acceptable.
+    bool refuseTypedAge();
 
     // Reads the file into `config` and checks what this window needs of it.
     // On failure shows the warning, forgets the document and the accounts on
@@ -81,6 +111,10 @@ private:
     QStringList users_scan;
     // The age as showRecord put it on screen, to tell an edit from none.
     QString m_shownDays;
+    // The position in `config` of the record on screen, and the edits kept
+    // by position.
+    std::optional<std::size_t> m_shownAt;
+    std::map<std::size_t, Edits> m_edits;
 
     QComboBox *m_user = nullptr;
     QLineEdit *m_days = nullptr;
@@ -88,6 +122,7 @@ private:
     std::vector<std::pair<const char *, QCheckBox *>> m_flags;
     QAbstractButton *m_close = nullptr;
     QAbstractButton *m_pick = nullptr;
+    QAbstractButton *m_cancel = nullptr;
     QLabel *m_estimate = nullptr;
     QTimer *m_estimateDelay = nullptr;
     std::unique_ptr<Estimator> m_estimator;

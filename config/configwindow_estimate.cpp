@@ -43,7 +43,7 @@ QString line(const Window &window, const Shown &kind, const Estimate::Flags &fla
 {
     const QString name = window.shown(kind.name);
     if (!flags[kind.category])
-        return QStringLiteral("<div>%1&nbsp;&nbsp;<span style=\"color:#bfbfbf\">%2</span></div>")
+        return QStringLiteral("<div>%1&nbsp;&nbsp;<span style=\"color:#737373\">%2</span></div>")
             .arg(name, window.shown(QT_TRANSLATE_NOOP("ConfigWindow", "不清理")));
     return QStringLiteral("<div>%1&nbsp;&nbsp;%2&nbsp;&nbsp;%3</div>")
         .arg(name)

@@ -18,4 +18,20 @@ public:
     explicit Error(const QString &message)
         : std::runtime_error(message.toStdString())
     { }
+
+    // Where in a file's text the fault lies, for a window to show: line and
+    // column counted from 1, the column in characters.  0 when the failure
+    // has no one place (a file that cannot be opened, a missing member).
+    int line() const { return m_line; }
+    int column() const { return m_column; }
+    Error &at(int line, int column)
+    {
+        m_line = line;
+        m_column = column;
+        return *this;
+    }
+
+private:
+    int m_line = 0;
+    int m_column = 0;
 };

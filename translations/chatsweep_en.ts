@@ -71,6 +71,30 @@
         <source>预计释放</source>
         <translation>Would free</translation>
     </message>
+    <message>
+        <source>微信清理助手标志</source>
+        <translation>chatsweep logo</translation>
+    </message>
+    <message>
+        <source>选择文件夹(&amp;F)</source>
+        <translation>Choose &amp;folder</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关闭窗口，不保存修改（Esc）</source>
+        <translation>Close the window without saving changes (Esc)</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>保存并关闭(&amp;S)</source>
+        <translation>&amp;Save and close</translation>
+    </message>
 </context>
 <context>
     <name>ConfigWindow</name>
@@ -93,18 +117,6 @@
     <message>
         <source>读取路径成功！</source>
         <translation>Folder read!</translation>
-    </message>
-    <message>
-        <source>配置文件读取失败，请检查config.json</source>
-        <translation>Could not read the settings; please check config.json</translation>
-    </message>
-    <message>
-        <source>配置文件写入失败</source>
-        <translation>Could not write the settings file</translation>
-    </message>
-    <message>
-        <source>没有找到微信账号</source>
-        <translation>No WeChat account found</translation>
     </message>
     <message>
         <source>选择微信数据目录</source>
@@ -150,6 +162,30 @@
         <source>共%1（本账号未参与清理）</source>
         <translation>%1 in all (this account is not included in cleaning)</translation>
     </message>
+    <message>
+        <source>配置文件写入失败：%1</source>
+        <translation>Could not write the settings file: %1</translation>
+    </message>
+    <message>
+        <source>没有找到微信账号：%1 中没有账号，请选择微信数据文件夹</source>
+        <translation>No WeChat account found: %1 holds no account; please choose the WeChat data folder</translation>
+    </message>
+    <message>
+        <source>保留天数须是1到36500之间的整数，请修改后再保存</source>
+        <translation>Days to keep must be a whole number from 1 to 36500; please correct it, then save</translation>
+    </message>
+    <message>
+        <source>修改还没有保存。放弃这些修改并关闭吗？</source>
+        <translation>Your changes are not saved. Discard them and close?</translation>
+    </message>
+    <message>
+        <source>放弃修改</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
+        <source>继续编辑</source>
+        <translation>Keep editing</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>
@@ -166,14 +202,6 @@
         <translation>Moves old media to the Recycle Bin, where you can restore it</translation>
     </message>
     <message>
-        <source>开始清理</source>
-        <translation>Clean up</translation>
-    </message>
-    <message>
-        <source>设置</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
         <source>准备就绪</source>
         <translation>Ready</translation>
     </message>
@@ -182,8 +210,28 @@
         <translation>Puts what the last clean moved to the Recycle Bin back where it was</translation>
     </message>
     <message>
-        <source>撤销上次清理</source>
-        <translation>Undo last clean</translation>
+        <source>微信清理助手标志</source>
+        <translation>chatsweep logo</translation>
+    </message>
+    <message>
+        <source>微信清理助手插图</source>
+        <translation>chatsweep illustration</translation>
+    </message>
+    <message>
+        <source>开始清理(&amp;C)</source>
+        <translation>&amp;Clean up</translation>
+    </message>
+    <message>
+        <source>设置(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>撤销上次清理(&amp;U)</source>
+        <translation>&amp;Undo last clean</translation>
+    </message>
+    <message>
+        <source>清理进度</source>
+        <translation>Cleaning progress</translation>
     </message>
 </context>
 <context>
@@ -295,6 +343,17 @@
     <message>
         <source>%1回收站空间不足：需要%2，只剩%3。未移动任何文件。</source>
         <translation>Not enough room in the Recycle Bin of %1: %2 needed, %3 left. Nothing was moved.</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>配置文件有错误：%1 第%2行第%3列。请修正或删除该文件后重新打开设置</source>
+        <translation>The settings file has an error: %1, line %2, column %3. Correct or delete the file, then open Settings again</translation>
+    </message>
+    <message>
+        <source>配置文件无法使用：%1。请修正或删除该文件后重新打开设置</source>
+        <translation>The settings file cannot be used: %1. Correct or delete the file, then open Settings again</translation>
     </message>
 </context>
 </TS>

@@ -34,12 +34,16 @@ void pressClean(MainWindow *window)
         std::fprintf(stderr, "presshook: the form lacks lab_clean or bar_progress\n");
         _exit(1);
     }
+    // A click: the run starts as the button is let go.
     const QPoint at(4, 4);
     QMouseEvent press(QEvent::MouseButtonPress, at, clean->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, clean->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(clean, &press);
     QElapsedTimer clock;
     clock.start();
-    QCoreApplication::sendEvent(clean, &press);
+    QCoreApplication::sendEvent(clean, &release);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);

@@ -90,6 +90,9 @@ private Q_SLOTS:
         const QRectF box(0, 0, 1024, 1024);
         QTest::newRow("check box") << QStringLiteral(":/icon/复选.svg") << small << box
                                    << QList<QColor> {QColor(0xd9, 0xd9, 0xd9)};
+        QTest::newRow("check box, empty")
+            << QStringLiteral(":/icon/checkbox-empty.svg") << small << box
+            << QList<QColor> {QColor(0x8c, 0x8c, 0x8c), QColor(0xff, 0xff, 0xff)};
         QTest::newRow("check box, checked") << QStringLiteral(":/icon/复选1.svg") << small << box
                                             << QList<QColor> {QColor(0x18, 0x90, 0xff)};
         QTest::newRow("exit") << QStringLiteral(":/icon/顶部_退出.svg") << small << box
@@ -191,7 +194,7 @@ private Q_SLOTS:
         box->setChecked(true);
         QVERIFY(shows(box->grab().toImage(), QColor(0x18, 0x90, 0xff), 4));
         box->setChecked(false);
-        QVERIFY(shows(box->grab().toImage(), QColor(0xd9, 0xd9, 0xd9), 4));
+        QVERIFY(shows(box->grab().toImage(), QColor(0x8c, 0x8c, 0x8c), 4));
     }
 
     // The main form's picture, the logo and the close icon show from

@@ -3,6 +3,9 @@
 // the main window's labels; Qt's accessibility tree names every control and
 // announces each status message.
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -21,18 +24,25 @@
 
 namespace {
 
-const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
-
-// The status line's own text: a failed clean adds the error's message below
-// it on a line of its own, which tst_cleanpress checks.
-QString headline(const QString &text)
-{
-    return text.section(QLatin1Char('\n'), 0, 0);
-}
 const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
+const QString ready = QStringLiteral("准备就绪"); // the form's, with a config.json
+
+const QString nothingToClean = QStringLiteral("没有需要清理的文件");
 
 const QByteArray oneAccount = ConfigJson::document(
     {QStringLiteral("C:\\d\\alice")}, {ConfigJson::record("alice", "365", "false", "cpv")});
+
+// A program folder with oneAccount's config.json: a clean press finds
+// nothing to clean there (the account's folder does not exist) and says so,
+// while the status line stays as the form gives it until then.
+std::unique_ptr<ProgramFolder> withAccount()
+{
+    auto folder = std::make_unique<ProgramFolder>();
+    QFile file(folder->path() + QStringLiteral("/config.json"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(oneAccount) != oneAccount.size())
+        return nullptr;
+    return folder;
+}
 
 bool activate(QWidget *window)
 {
@@ -78,17 +88,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("settings");
         QTest::addColumn<QStringList>("order");
+        // Without a config.json the main window opens on the settings label.
         QTest::newRow("main window")
             << false
-            << QStringList {QStringLiteral("lab_clean"), QStringLiteral("lab_config"),
-                            QStringLiteral("lab_close")};
+            << QStringList {QStringLiteral("lab_config"), QStringLiteral("lab_close"),
+                            QStringLiteral("lab_clean")};
         QTest::newRow("settings window")
             << true
             << QStringList {QStringLiteral("combo_user"),      QStringLiteral("check_is_clean"),
                             QStringLiteral("line_gobackdays"), QStringLiteral("check_picdown"),
                             QStringLiteral("check_files"),     QStringLiteral("check_video"),
                             QStringLiteral("check_picscache"), QStringLiteral("btn_file"),
-                            QStringLiteral("btn_close")};
+                            QStringLiteral("btn_cancel"),      QStringLiteral("btn_close")};
     }
 
     void tabOrder()
@@ -112,6 +123,23 @@ private Q_SLOTS:
         }
         QStringList reversed(order.rbegin(), order.rend());
         QCOMPARE(backward, reversed);
+
+        // The order is the one the window shows, rows top to bottom, each
+        // left to right, from wherever the focus starts.
+        auto centre = [&](const QString &name) {
+            QWidget *widget = window->findChild<QWidget *>(name);
+            return widget->mapTo(window.get(), widget->rect().center());
+        };
+        QStringList shown = order;
+        std::sort(shown.begin(), shown.end(), [&](const QString &a, const QString &b) {
+            const QPoint pa = centre(a);
+            const QPoint pb = centre(b);
+            if (std::abs(pa.y() - pb.y()) > 8)
+                return pa.y() < pb.y();
+            return pa.x() < pb.x();
+        });
+        const int start = shown.indexOf(order.first());
+        QCOMPARE(shown.mid(start) + shown.mid(0, start), order);
     }
 
     // A control with the keyboard focus looks different from one without.
@@ -175,6 +203,7 @@ private Q_SLOTS:
             QTest::addRow("%s Ctrl+Return", label)
                 << name << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
             QTest::addRow("%s A", label) << name << int(Qt::Key_A) << none << false << false;
+            QTest::addRow("%s Esc", label) << name << int(Qt::Key_Escape) << none << false << false;
         }
     }
 
@@ -186,8 +215,9 @@ private Q_SLOTS:
         QFETCH(bool, autoRepeat);
         QFETCH(bool, acts);
 
-        ProgramFolder folder;
-        MainWindow window(folder.path());
+        const auto folder = withAccount();
+        QVERIFY(folder);
+        MainWindow window(folder->path());
         QVERIFY(activate(&window));
         auto *target = window.findChild<QWidget *>(label);
         target->setFocus(Qt::TabFocusReason);
@@ -196,10 +226,10 @@ private Q_SLOTS:
         QApplication::sendEvent(target, &press);
 
         if (label == QLatin1String("lab_clean")) {
-            QCOMPARE(headline(info(window)->text()), acts ? cleanFailed : missingConfig);
+            QCOMPARE(info(window)->text(), acts ? nothingToClean : ready);
         } else {
             QCOMPARE(visibleWindows().size(), acts ? 2 : 1);
-            QCOMPARE(info(window)->text(), missingConfig);
+            QCOMPARE(info(window)->text(), ready);
         }
         closeWindowsBut(&window);
     }
@@ -219,17 +249,20 @@ private Q_SLOTS:
                                     << int(QAccessible::Button) << QStringLiteral("设置");
         QTest::newRow("main lab_info")
             << false << QStringLiteral("lab_info") << int(QAccessible::StatusBar) << missingConfig;
-        QTest::newRow("bar_progress") << false << QStringLiteral("bar_progress")
-                                      << int(QAccessible::ProgressBar) << QString();
-        // On Unix Qt names a chooser by what it shows, its caption coming
-        // through the label relation (below); elsewhere by that caption.
-#ifdef Q_OS_UNIX
-        const QString chooserName = QStringLiteral("alice");
-#else
-        const QString chooserName = QStringLiteral("账号");
-#endif
-        QTest::newRow("combo_user")
-            << true << QStringLiteral("combo_user") << int(QAccessible::ComboBox) << chooserName;
+        QTest::newRow("lab_undo") << false << QStringLiteral("lab_undo") << int(QAccessible::Button)
+                                  << QStringLiteral("撤销上次清理");
+        QTest::newRow("bar_progress")
+            << false << QStringLiteral("bar_progress") << int(QAccessible::ProgressBar)
+            << QStringLiteral("清理进度");
+        QTest::newRow("main lab_logo")
+            << false << QStringLiteral("lab_logo") << int(QAccessible::Graphic)
+            << QStringLiteral("微信清理助手标志");
+        QTest::newRow("lab_picture")
+            << false << QStringLiteral("lab_picture") << int(QAccessible::Graphic)
+            << QStringLiteral("微信清理助手插图");
+        // Named by its caption, not by the account it shows.
+        QTest::newRow("combo_user") << true << QStringLiteral("combo_user")
+                                    << int(QAccessible::ComboBox) << QStringLiteral("账号");
         QTest::newRow("line_gobackdays")
             << true << QStringLiteral("line_gobackdays") << int(QAccessible::EditableText)
             << QStringLiteral("保留天数");
@@ -240,6 +273,13 @@ private Q_SLOTS:
             << QStringLiteral("图片缓存");
         QTest::newRow("btn_file") << true << QStringLiteral("btn_file") << int(QAccessible::Button)
                                   << QStringLiteral("选择文件夹");
+        QTest::newRow("btn_cancel") << true << QStringLiteral("btn_cancel")
+                                    << int(QAccessible::Button) << QStringLiteral("取消");
+        QTest::newRow("btn_close") << true << QStringLiteral("btn_close")
+                                   << int(QAccessible::Button) << QStringLiteral("保存并关闭");
+        QTest::newRow("settings lab_logo")
+            << true << QStringLiteral("lab_logo") << int(QAccessible::Graphic)
+            << QStringLiteral("微信清理助手标志");
         QTest::newRow("settings lab_info")
             << true << QStringLiteral("lab_info") << int(QAccessible::StatusBar)
             << QStringLiteral("加载配置文件成功");
@@ -257,8 +297,7 @@ private Q_SLOTS:
             = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(control));
         QVERIFY(iface);
         QCOMPARE(int(iface->role()), role);
-        if (!name.isEmpty())
-            QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->text(QAccessible::Name), name);
     }
 
     // The captions beside the chooser and the age field label them.
@@ -313,8 +352,9 @@ private Q_SLOTS:
     // window.
     void pressAction()
     {
-        ProgramFolder folder;
-        MainWindow window(folder.path());
+        const auto folder = withAccount();
+        QVERIFY(folder);
+        MainWindow window(folder->path());
         for (const char *name : {"lab_clean", "lab_config"}) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(
                 window.findChild<QWidget *>(QString::fromLatin1(name)));
@@ -323,7 +363,7 @@ private Q_SLOTS:
                 QAccessibleActionInterface::pressAction()));
             iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
-        QTRY_COMPARE(headline(info(window)->text()), cleanFailed);
+        QTRY_COMPARE(info(window)->text(), nothingToClean);
         QTRY_COMPARE(visibleWindows().size(), 2);
         closeWindowsBut(&window);
     }
@@ -339,21 +379,133 @@ private Q_SLOTS:
             QSKIP("no accessibility bridge is active on this platform");
         }
         const auto previous = QAccessible::installUpdateHandler(recordUpdate);
+        const auto folder = withAccount();
+        QVERIFY(folder);
+        const QString failed = nothingToClean;
         {
-            ProgramFolder folder;
-            MainWindow window(folder.path());
+            MainWindow window(folder->path());
             announced.clear();
             auto *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
             QTest::keyClick(clean, Qt::Key_Space);
             QTest::keyClick(clean, Qt::Key_Space);
-            window.setWarninginfo(cleanFailed);
+            window.setWarninginfo(failed);
         }
         QAccessible::installUpdateHandler(previous);
         const QString running = QStringLiteral("正在清理中...");
-        QStringList headlines;
-        for (const QString &text : qAsConst(announced))
-            headlines << headline(text);
-        QCOMPARE(headlines, QStringList({running, cleanFailed, running, cleanFailed, cleanFailed}));
+        QCOMPARE(announced, QStringList({running, failed, running, failed, failed}));
+    }
+
+    // Alt and the letter a caption underlines act on it, in the window that
+    // has the focus, wherever the focus is in it.
+    void mnemonics_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("lab_clean")
+            << false << QStringLiteral("lab_clean") << QStringLiteral("Alt+C");
+        QTest::newRow("lab_config")
+            << false << QStringLiteral("lab_config") << QStringLiteral("Alt+S");
+        QTest::newRow("lab_undo") << false << QStringLiteral("lab_undo") << QStringLiteral("Alt+U");
+        QTest::newRow("btn_file") << true << QStringLiteral("btn_file") << QStringLiteral("Alt+F");
+        QTest::newRow("btn_cancel")
+            << true << QStringLiteral("btn_cancel") << QStringLiteral("Alt+C");
+        QTest::newRow("btn_close")
+            << true << QStringLiteral("btn_close") << QStringLiteral("Alt+S");
+    }
+
+    void mnemonics()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QString, control);
+        QFETCH(QString, key);
+
+        const auto folder = withAccount();
+        QVERIFY(folder);
+        std::unique_ptr<Window> window;
+        if (settings)
+            window = std::make_unique<ConfigWindow>(folder->path());
+        else
+            window = std::make_unique<MainWindow>(folder->path());
+        QVERIFY(activate(window.get()));
+        auto *target = window->findChild<QWidget *>(control);
+        QVERIFY(target);
+        target->setEnabled(true); // the undo label, with nothing to undo
+        // The same press as a click, seen by what the click does.
+        bool pressed = false;
+        int pickAsked = 0;
+        ConfigWindow::setFolderDialog([&](QWidget *, const QString &) {
+            ++pickAsked;
+            return QString();
+        });
+        const QString before = info(*window)->text();
+        const QKeySequence sequence(key);
+        QTest::keySequence(window.get(), sequence);
+        // A button's own mnemonic clicks it a moment later, as it shows the
+        // press.
+        pressed = QTest::qWaitFor(
+            [&] {
+                if (control == QLatin1String("lab_config"))
+                    return visibleWindows().size() == 2;
+                if (control == QLatin1String("btn_file"))
+                    return pickAsked == 1;
+                if (control == QLatin1String("btn_cancel") || control == QLatin1String("btn_close"))
+                    return !window->isVisible();
+                return info(*window)->text() != before;
+            },
+            2000);
+        ConfigWindow::setFolderDialog({});
+        QVERIFY2(pressed, qPrintable(control));
+        // The screen reader learns the key too.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+        if (iface->actionInterface() && !settings)
+            QCOMPARE(iface->actionInterface()->keyBindingsForAction(
+                         QAccessibleActionInterface::pressAction()),
+                     QStringList {sequence.toString(QKeySequence::NativeText)});
+        // Closing the main window would end the test's process.
+        closeWindowsBut(settings ? nullptr : window.get());
+    }
+
+    // The window opens with the focus on what comes next: the settings
+    // while there are none, the clean otherwise.
+    void focusAtOpening_data()
+    {
+        QTest::addColumn<int>("config");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("no config.json")
+            << int(ProgramFolder::NoConfig) << QStringLiteral("lab_config");
+        QTest::newRow("config.json")
+            << int(ProgramFolder::ConfigFile) << QStringLiteral("lab_clean");
+    }
+
+    void focusAtOpening()
+    {
+        QFETCH(int, config);
+        QFETCH(QString, focused);
+
+        ProgramFolder folder {ProgramFolder::Config(config)};
+        MainWindow window(folder.path());
+        QVERIFY(activate(&window));
+        QCOMPARE(focusName(), focused);
+    }
+
+    // Esc in the main window closes nothing, starts nothing and opens
+    // nothing, wherever the focus is.
+    void escapeInMainWindow()
+    {
+        const auto folder = withAccount();
+        QVERIFY(folder);
+        MainWindow window(folder->path());
+        QVERIFY(activate(&window));
+        for (const char *name : {"lab_clean", "lab_config", "lab_close"}) {
+            window.findChild<QWidget *>(QLatin1String(name))->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        QTest::qWait(400); // longer than a fade
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowOpacity(), 1.0);
+        QCOMPARE(info(window)->text(), ready);
+        QCOMPARE(visibleWindows().size(), 1);
     }
 
 private:

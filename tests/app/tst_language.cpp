@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QUiLoader>
 #include <QtTest>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     {
         closeWindowsBut(nullptr);
         ConfigWindow::setFolderDialog({});
+        ConfigWindow::setDiscardQuestion({});
     }
 
     // Qt's own texts, such as the folder dialog's, follow the face where
@@ -182,7 +185,12 @@ private Q_SLOTS:
                 QVERIFY2(!Language::holdsChinese(it.value()),
                          qPrintable(it.key() + QLatin1String(": ") + it.value()));
             } else if (drawnTexts.contains(it.key())) {
-                QCOMPARE(it.value(), drawnTexts.value(it.key()));
+                // A label-button shows the letter its caption marks with '&'
+                // underlined.
+                QString value = it.value();
+                value.replace(QRegularExpression(QStringLiteral("<u>(.)</u>")),
+                              QStringLiteral("&\\1"));
+                QCOMPARE(value, drawnTexts.value(it.key()));
             }
         }
         if (expectEnglish())
@@ -200,7 +208,9 @@ private Q_SLOTS:
             QTest::newRow(scenario) << QString::fromLatin1(scenario) << QString::fromUtf8(chinese);
         };
         row("start without config", "配置文件不存在！请单击“设置”创建配置文件");
-        row("clean without config", "清理失败，请检查配置文件后重试");
+        row("clean without config", "配置文件不存在！请单击“设置”创建配置文件");
+        row("clean, file unreadable",
+            "配置文件有错误：<config> 第1行第3列。请修正或删除该文件后重新打开设置");
         row("clean, nothing expired", "没有需要清理的文件");
         row("clean, one expired file", "本次共清理文件1个，文件夹0个。请前往回收站检查并清空。");
         row("settings saved", "已经准备好，可以开始了！");
@@ -209,8 +219,11 @@ private Q_SLOTS:
         row("settings, no client", "默认位置没有微信，请自定义位置");
         row("settings, file loaded", "加载配置文件成功");
         row("settings, saved", "更新配置文件成功");
-        row("settings, file unreadable", "配置文件读取失败，请检查config.json");
-        row("settings, no account", "没有找到微信账号");
+        row("settings, file unreadable",
+            "配置文件有错误：<config> 第1行第3列。请修正或删除该文件后重新打开设置");
+        row("settings, no account", "没有找到微信账号：<config> 中没有账号，请选择微信数据文件夹");
+        row("settings, age refused", "保留天数须是1到36500之间的整数，请修改后再保存");
+        row("settings, discard question", "修改还没有保存。放弃这些修改并关闭吗？");
         row("settings, wrong folder", "请选择正确的文件夹！一般是WeChat Files文件夹。");
         row("folder dialog title", "选择微信数据目录");
     }
@@ -243,9 +256,9 @@ private Q_SLOTS:
         renamed.replace("MainForm", "SomeoneElsesForm");
         QTest::newRow("our captions, another class")
             << renamed << expectEnglish()
-            << (expectEnglish() ? QStringLiteral("Clean up") : QStringLiteral("开始清理"));
+            << (expectEnglish() ? QStringLiteral("Clean up") : QStringLiteral("开始清理(C)"));
         QByteArray unknown = renamed;
-        unknown.replace(QByteArray("<string>开始清理</string>"),
+        unknown.replace(QByteArray("<string>开始清理(&amp;C)</string>"),
                         QByteArray("<string>立即清理</string>"));
         QTest::newRow("a caption not in the catalogue")
             << unknown << false << QStringLiteral("立即清理");
@@ -262,7 +275,10 @@ private Q_SLOTS:
         ProgramFolder folder;
         folder.writeMainForm(form);
         MainWindow window(folder.path());
-        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lab_clean"))->text(), caption);
+        // As read, without the underline of the letter that Alt presses.
+        QString shown = window.findChild<QLabel *>(QStringLiteral("lab_clean"))->text();
+        shown.remove(QRegularExpression(QStringLiteral("</?u>")));
+        QCOMPARE(shown, caption);
         const QString status = window.findChild<QLabel *>(QStringLiteral("lab_info"))->text();
         if (english)
             QVERIFY2(!Language::holdsChinese(status), qPrintable(status));
@@ -286,8 +302,11 @@ private:
             + QStringLiteral("/me");
         const TestSystem::NewFolder userFolder(user);
         const QString account = user + QStringLiteral("/Documents/WeChat Files/a");
-        auto statusOf = [](const Window &window) {
-            return window.findChild<QLabel *>(QStringLiteral("lab_info"))->text();
+        // The program folder differs from run to run: the table names it so.
+        auto statusOf = [&config](const Window &window) {
+            return window.findChild<QLabel *>(QStringLiteral("lab_info"))
+                ->text()
+                .replace(QDir::toNativeSeparators(config), QStringLiteral("<config>"));
         };
         auto pressClean = [](MainWindow &window) {
             QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_clean")),
@@ -299,6 +318,12 @@ private:
             MainWindow window(folder.path());
             if (scenario.startsWith(QLatin1String("clean")))
                 pressClean(window);
+            return statusOf(window);
+        }
+        if (scenario == QLatin1String("clean, file unreadable")) {
+            writeFile(config, "{not json");
+            MainWindow window(folder.path());
+            pressClean(window);
             return statusOf(window);
         }
         if (scenario.startsWith(QLatin1String("clean, "))) {
@@ -345,9 +370,24 @@ private:
             title = asked;
             return m_home.path(); // no client's markers in there
         });
+        QString question;
+        ConfigWindow::setDiscardQuestion([&](QWidget *, const QString &text) {
+            question = text;
+            return false;
+        });
         ConfigWindow window(folder.path());
-        if (scenario.endsWith(QLatin1String("saved")))
+        if (scenario.endsWith(QLatin1String("refused"))
+            || scenario.endsWith(QLatin1String("question")))
+            window.findChild<QLineEdit *>(QStringLiteral("line_gobackdays"))
+                ->setText(QStringLiteral("abc"));
+        if (scenario.endsWith(QLatin1String("saved"))
+            || scenario.endsWith(QLatin1String("refused")))
             window.findChild<QAbstractButton *>(QStringLiteral("btn_close"))->click();
+        if (scenario.endsWith(QLatin1String("question"))) {
+            window.findChild<QAbstractButton *>(QStringLiteral("btn_cancel"))->click();
+            ConfigWindow::setDiscardQuestion({});
+            return question;
+        }
         if (scenario.endsWith(QLatin1String("wrong folder"))
             || scenario.endsWith(QLatin1String("title")))
             window.findChild<QAbstractButton *>(QStringLiteral("btn_file"))->click();

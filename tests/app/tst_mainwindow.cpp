@@ -22,14 +22,6 @@
 namespace {
 
 const QString missingConfig = QStringLiteral("配置文件不存在！请单击“设置”创建配置文件");
-const QString cleanFailed = QStringLiteral("清理失败，请检查配置文件后重试");
-
-// The status line's own text: a failed clean adds the error's message below
-// it on a line of its own, which tst_cleanpress checks.
-QString headline(const QString &text)
-{
-    return text.section(QLatin1Char('\n'), 0, 0);
-}
 const QString ready = QStringLiteral("已经准备好，可以开始了！");
 
 // Counts the restylings of the status line: every message is one.
@@ -44,6 +36,30 @@ protected:
         if (event->type() == QEvent::StyleChange)
             ++count;
         return false;
+    }
+};
+
+// The warning for the "{}" of ProgramFolder::ConfigFile, which has no
+// accounts.
+QString configUnusable(const ProgramFolder &folder)
+{
+    return QStringLiteral("配置文件无法使用：%1。请修正或删除该文件后重新打开设置")
+        .arg(QDir::toNativeSeparators(folder.path() + QStringLiteral("/config.json")));
+}
+
+// Takes the close events of the window it watches, and counts them.
+class CloseCatcher : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        ++count;
+        return true;
     }
 };
 
@@ -115,35 +131,124 @@ private Q_SLOTS:
         }
     }
 
-    // A press of any button on the clean label runs the cleaning run, which
-    // fails here for want of a configuration.
-    void cleanPress_data()
+    // Only a click of the left button, let go over the label, starts a
+    // clean; the run here fails for config.json without accounts, and says
+    // so.  Other buttons, a press dragged off the label or a press alone do
+    // nothing at all.
+    void cleanLabelMouse_data()
     {
         QTest::addColumn<int>("button");
-        QTest::newRow("left") << int(Qt::LeftButton);
-        QTest::newRow("right") << int(Qt::RightButton);
-        QTest::newRow("middle") << int(Qt::MiddleButton);
+        QTest::addColumn<QPoint>("releasedAt"); // from the press, at (4, 4)
+        QTest::addColumn<bool>("releases");
+        QTest::addColumn<bool>("cleans");
+        const QPoint inside(4, 4);
+        QTest::newRow("left click") << int(Qt::LeftButton) << inside << true << true;
+        QTest::newRow("right click") << int(Qt::RightButton) << inside << true << false;
+        QTest::newRow("middle click") << int(Qt::MiddleButton) << inside << true << false;
+        QTest::newRow("back button") << int(Qt::BackButton) << inside << true << false;
+        QTest::newRow("left, let go outside")
+            << int(Qt::LeftButton) << QPoint(4, -20) << true << false;
+        QTest::newRow("left, held down") << int(Qt::LeftButton) << inside << false << false;
     }
 
-    void cleanPress()
+    void cleanLabelMouse()
     {
+        QFETCH(int, button);
+        QFETCH(QPoint, releasedAt);
+        QFETCH(bool, releases);
+        QFETCH(bool, cleans);
+
+        ProgramFolder folder(ProgramFolder::ConfigFile);
+        MainWindow window(folder.path());
+        const QString before = info(window)->text();
+        StyleChanges changes;
+        info(window)->installEventFilter(&changes);
+        auto *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
+        QTest::mousePress(clean, Qt::MouseButton(button), {}, QPoint(4, 4));
+        if (releases)
+            QTest::mouseRelease(clean, Qt::MouseButton(button), {}, releasedAt);
+        if (cleans) {
+            QCOMPARE(info(window)->text(), configUnusable(folder));
+            QCOMPARE(info(window)->styleSheet(), warningStyle);
+            // "正在清理中..." first, then the warning.
+            QCOMPARE(changes.count, 2);
+        } else {
+            QCOMPARE(info(window)->text(), before);
+            QCOMPARE(changes.count, 0);
+        }
+    }
+
+    // Without settings a clean press says again what to do first, in the
+    // start-up's warning; with settings that cannot be used it names the
+    // file, and where it breaks when the parser knows.
+    void cleanPressNamesConfig_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // none: no config.json
+        QTest::addColumn<QString>("message"); // %1: the file
+        QTest::newRow("no config.json") << QByteArray() << missingConfig;
+        QTest::newRow("cut short")
+            << QByteArray("{\"data_dir\": [],\n \"users\": [")
+            << QStringLiteral("配置文件有错误：%1 第2行第12列。请修正或删除该文件后重新打开设置");
+        QTest::newRow("no users") << QByteArray(
+            "{}") << QStringLiteral("配置文件无法使用：%1。请修正或删除该文件后重新打开设置");
+    }
+
+    void cleanPressNamesConfig()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+
+        ProgramFolder folder;
+        const QString path = folder.path() + QStringLiteral("/config.json");
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+        }
+        MainWindow window(folder.path());
+        press(window.findChild<QWidget *>(QStringLiteral("lab_clean")), Qt::LeftButton);
+        QCOMPARE(info(window)->text(), message.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(info(window)->styleSheet(), warningStyle);
+    }
+
+    // The other labels too act on a left click only.
+    void otherLabelsTakeLeftClicksOnly_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("button");
+        for (const char *label : {"lab_close", "lab_config", "lab_undo"}) {
+            QTest::addRow("%s right", label) << QString::fromLatin1(label) << int(Qt::RightButton);
+            QTest::addRow("%s middle", label)
+                << QString::fromLatin1(label) << int(Qt::MiddleButton);
+        }
+    }
+
+    void otherLabelsTakeLeftClicksOnly()
+    {
+        QFETCH(QString, label);
         QFETCH(int, button);
 
         ProgramFolder folder;
         MainWindow window(folder.path());
-        StyleChanges changes;
-        info(window)->installEventFilter(&changes);
-        QTest::mousePress(window.findChild<QWidget *>(QStringLiteral("lab_clean")),
-                          Qt::MouseButton(button));
-        QCOMPARE(headline(info(window)->text()), cleanFailed);
-        QCOMPARE(info(window)->styleSheet(), warningStyle);
-        // "正在清理中..." first, then the warning.
-        QCOMPARE(changes.count, 2);
+        // A close would end this process with status 0, as if all passed:
+        // it is caught here instead.
+        CloseCatcher closes;
+        window.installEventFilter(&closes);
+        const QString before = info(window)->text();
+        auto *target = window.findChild<QWidget *>(label);
+        target->setEnabled(true); // the undo label, with nothing to undo
+        press(target, Qt::MouseButton(button));
+        QTest::qWait(400); // longer than the close's fade
+        QCOMPARE(closes.count, 0);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowOpacity(), 1.0);
+        QCOMPARE(visibleWindows().size(), 1);
+        QCOMPARE(info(window)->text(), before);
     }
 
     void doubleClickIsOnePress()
     {
-        ProgramFolder folder;
+        ProgramFolder folder(ProgramFolder::ConfigFile);
         MainWindow window(folder.path());
         auto *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
         StyleChanges changes;
@@ -162,7 +267,7 @@ private Q_SLOTS:
         QApplication::sendEvent(clean, &second);
         QTest::mouseRelease(clean, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(changes.count, onePress);
-        QCOMPARE(headline(info(window)->text()), cleanFailed);
+        QCOMPARE(info(window)->text(), configUnusable(folder));
     }
 
     // A press on a label never reaches the window, so it never starts a drag;
@@ -192,15 +297,15 @@ private Q_SLOTS:
         closeSettingsWindows(window);
     }
 
-    // Every press of any button opens another, independent settings window;
-    // the main window's status line is left alone.
+    // Every click opens another, independent settings window; the main
+    // window's status line is left alone.
     void configPressOpensSettings()
     {
         ProgramFolder folder;
         MainWindow window(folder.path());
         auto *config = window.findChild<QWidget *>(QStringLiteral("lab_config"));
-        press(config, Qt::RightButton);
-        press(config, Qt::MiddleButton);
+        press(config, Qt::LeftButton);
+        press(config, Qt::LeftButton);
         const QList<QWidget *> windows = visibleWindows();
         QCOMPARE(windows.size(), 3);
         for (QWidget *settings : windows) {
@@ -236,11 +341,11 @@ private Q_SLOTS:
             << int(ProgramFolder::NoConfig)
             << QStringList {QStringLiteral("save 1"), QStringLiteral("clean"),
                             QStringLiteral("save 1")}
-            << cleanFailed << warningStyle;
+            << missingConfig << warningStyle;
         QTest::newRow("config at start")
             << int(ProgramFolder::ConfigFile)
-            << QStringList {QStringLiteral("clean"), QStringLiteral("save 1")} << cleanFailed
-            << warningStyle;
+            << QStringList {QStringLiteral("clean"), QStringLiteral("save 1")}
+            << QStringLiteral("unusable") << warningStyle;
     }
 
     void readiness()
@@ -258,7 +363,8 @@ private Q_SLOTS:
             else
                 window.deal_emit_slot(step.mid(5).toInt());
         }
-        QCOMPARE(headline(info(window)->text()), text);
+        QCOMPARE(info(window)->text(),
+                 text == QLatin1String("unusable") ? configUnusable(folder) : text);
         QCOMPARE(info(window)->styleSheet(), styleSheet);
     }
 
@@ -280,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("bar_progress")));
         QCOMPARE(info(window)->text(), missingConfig);
         press(window.findChild<QWidget *>(QStringLiteral("lab_clean")), Qt::LeftButton);
-        QCOMPARE(headline(info(window)->text()), cleanFailed);
+        QCOMPARE(info(window)->text(), missingConfig);
     }
 
     void brokenForm_data()

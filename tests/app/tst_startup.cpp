@@ -71,6 +71,12 @@ int runChild(const QString &how, const QString &programFolder)
         // What a close request of the window system turns into.
         QCloseEvent close;
         QApplication::sendEvent(window.windowHandle(), &close);
+    } else if (how == QLatin1String("shortcut")) {
+        // The close has no caption to mark a letter of: Ctrl+Q.
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return 7;
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Q));
     } else if (how == QLatin1String("key")) {
         QTest::keyClick(window.findChild<QWidget *>(QStringLiteral("lab_close")), Qt::Key_Return);
     } else if (how == QLatin1String("action")) {
@@ -81,8 +87,7 @@ int runChild(const QString &how, const QString &programFolder)
             return 6;
         close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
-        QTest::mousePress(window.findChild<QWidget *>(QStringLiteral("lab_close")),
-                          Qt::RightButton);
+        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_close")), Qt::LeftButton);
     }
     QTest::qWait(2000);
     say("still running");
@@ -103,8 +108,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("fades");
         QTest::newRow("window system") << QStringLiteral("system") << false;
-        QTest::newRow("close label, right button") << QStringLiteral("label") << true;
+        QTest::newRow("close label, click") << QStringLiteral("label") << true;
         QTest::newRow("close label, Return key") << QStringLiteral("key") << true;
+        QTest::newRow("close label, Ctrl+Q") << QStringLiteral("shortcut") << true;
         QTest::newRow("close label, press action") << QStringLiteral("action") << true;
     }
 

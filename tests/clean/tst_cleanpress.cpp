@@ -251,8 +251,11 @@ void TestCleanPress::press_data()
         << QList<int> {} << failed
         << QStringLiteral("account 0 (x): \"clean_days\" is not a whole number")
         << QByteArrayList {} << 0;
-    QTest::newRow("no config.json") << QByteArray() << QString() << false << QList<int> {} << failed
-                                    << QStringLiteral("config.json") << QByteArrayList {} << 0;
+    // Without settings the press says again what to do first, and runs
+    // nothing that could fail.
+    QTest::newRow("no config.json") << QByteArray() << QString() << false << QList<int> {}
+                                    << QStringLiteral("配置文件不存在！请单击“设置”创建配置文件")
+                                    << QString() << QByteArrayList {} << 0;
     // The second item of "a" vanishes before its turn: its move is refused,
     // "a"'s worker stops there, "b"'s runs.
     QTest::newRow("refused move") << both << QStringLiteral("a/FileStorage/Cache/2019-01") << false

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void read();
     void readRefuses_data();
     void readRefuses();
+    void readRefusesAt_data();
+    void readRefusesAt();
     void readMissingFile();
     void readRefusesNonRegular_data();
     void readRefusesNonRegular();
@@ -259,6 +261,41 @@ void TestConfigFile::readRefuses()
         const QString what = QString::fromUtf8(e.what());
         QVERIFY2(what.contains(message), qPrintable(what));
         QVERIFY2(what.contains(path), qPrintable(what));
+    }
+}
+
+void TestConfigFile::readRefusesAt_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column"); // 0 with the line: no one place
+
+    QTest::newRow("trailing comma") << QByteArray("{\"a\": 1,}") << 1 << 9;
+    QTest::newRow("error on line 3") << QByteArray("{\n\"a\": 1,\n\"b\" 2}") << 3 << 5;
+    // Counted in characters, as an editor shows them, not in bytes.
+    QTest::newRow("after Chinese text") << QByteArray("{\n\"名字\" 2}") << 2 << 6;
+    QTest::newRow("line ends in CR LF") << QByteArray("{\r\n\"a\": 1,}") << 2 << 8;
+    QTest::newRow("cut short") << QByteArray("{\"users\": [") << 1 << 12;
+    QTest::newRow("invalid byte") << QByteArray("{\"a\": 1,\n\xc3 \"b\": 2}") << 2 << 1;
+    QTest::newRow("not an object") << QByteArray("[]") << 0 << 0;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << 0 << 0;
+}
+
+// Where the file breaks, for the windows to show.
+void TestConfigFile::readRefusesAt()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(put(path, content));
+    try {
+        ConfigFile::read(path);
+        QFAIL("read accepted the file");
+    } catch (const Error &e) {
+        QCOMPARE(e.line(), line);
+        QCOMPARE(e.column(), column);
     }
 }
 

@@ -19,8 +19,9 @@ for face in en zh_CN C; do
     title=$(xdotool getwindowname "$E2E_WINDOW")
     [[ "$title" == "$expected" ]] || e2e_fail "$face: the title is '$title', not '$expected'"
     xdotool windowfocus --sync "$E2E_WINDOW"
-    # From the clean label: settings, then close.
-    xdotool key --delay 60 Tab Tab Return
+    # From the settings label, where a start without config.json puts the
+    # focus: the close.
+    xdotool key --delay 60 Tab Return
     e2e_wait_exit 3
     ((E2E_STATUS == 0)) || e2e_fail "$face: exit status $E2E_STATUS"
     echo "$face: '$title', closed by the keyboard"

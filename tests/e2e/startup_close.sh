@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The installed program, started from another working folder without a
 # configuration, shows its window; a click on the close label ends it with
-# status 0 within about a second (a 250 ms fade, then the exit).
+# status 0 within about a second (a 250 ms fade, then the exit).  The window
+# carries our icon.
 E2E_PREFIX=$1
 source "$(dirname "$0")/lib.sh"
 
 e2e_start_x
 e2e_run_installed
 e2e_wait_window
+
+# The task bar shows our icon.
+icon=$(xprop -id "$E2E_WINDOW" _NET_WM_ICON)
+[[ $icon == *"Icon ("* ]] || e2e_fail "the window has no icon: ${icon:0:200}"
 
 # Past the fade-in.
 sleep 0.5

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QCheckBox>
@@ -28,6 +29,13 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Shortcuts (Esc) reach only the active window.
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -65,7 +73,15 @@ private Q_SLOTS:
     void untouchedAge_data();
     void untouchedAge();
     void savingKeepsOtherRecordsAndExtraMembers();
-    void switchingAccountDropsUnsavedEdits();
+    void editsKeptAcrossSwitches_data();
+    void editsKeptAcrossSwitches();
+    void switchRereadsWhenNothingEdited();
+    void refusedAgeOfAnotherAccount();
+    void closeWithoutEdits_data();
+    void closeWithoutEdits();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void folderDialogStart();
     void pickFolder_data();
     void pickFolder();
     void pickFolderCancelled();
@@ -86,6 +102,11 @@ private:
     QString dataFolder() const;
     void makeAccounts(const QStringList &names);
     QString configPath() const { return m_work + QStringLiteral("/config.json"); }
+    // A message naming config.json: `text` with the file's path for %1.
+    QString naming(const QString &text) const
+    {
+        return text.arg(QDir::toNativeSeparators(configPath()));
+    }
     QLabel *info(ConfigWindow *w) const
     {
         return w->findChild<QLabel *>(QStringLiteral("lab_info"));
@@ -141,6 +162,7 @@ void TestConfigWindow::init()
 void TestConfigWindow::cleanup()
 {
     ConfigWindow::setFolderDialog({});
+    ConfigWindow::setDiscardQuestion({});
     m_user.reset();
     m_root.reset();
 }
@@ -203,22 +225,29 @@ void TestConfigWindow::noDefaultAndNoFile()
 void TestConfigWindow::typedAge_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("stored"); // none: the save is refused
 
     QTest::newRow("plain") << QStringLiteral("30") << QStringLiteral("30");
-    QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("0");
-    QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("0");
-    QTest::newRow("empty") << QString() << QStringLiteral("0");
-    QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("0");
+    QTest::newRow("one day") << QStringLiteral("1") << QStringLiteral("1");
+    QTest::newRow("a hundred years") << QStringLiteral("36500") << QStringLiteral("36500");
     QTest::newRow("blanks around") << QStringLiteral(" 30\t") << QStringLiteral(" 30\t");
     QTest::newRow("plus sign") << QStringLiteral("+30") << QStringLiteral("+30");
     QTest::newRow("full-width") << QStringLiteral("３０") << QStringLiteral("３０");
-    QTest::newRow("minus zero") << QStringLiteral("-0") << QStringLiteral("-0");
-    QTest::newRow("decimal point") << QStringLiteral("30.5") << QStringLiteral("0");
-    QTest::newRow("huge") << QStringLiteral("99999999999999999999999")
-                          << QStringLiteral("99999999999999999999999");
+    QTest::newRow("letter o for zero") << QStringLiteral("3o") << QString();
+    QTest::newRow("letters") << QStringLiteral("abc") << QString();
+    QTest::newRow("negative") << QStringLiteral("-5") << QString();
+    QTest::newRow("zero") << QStringLiteral("0") << QString();
+    QTest::newRow("minus zero") << QStringLiteral("-0") << QString();
+    QTest::newRow("beyond a hundred years") << QStringLiteral("36501") << QString();
+    QTest::newRow("huge") << QStringLiteral("99999999999999999999999") << QString();
+    QTest::newRow("decimal point") << QStringLiteral("30.5") << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank") << QStringLiteral("   ") << QString();
 }
 
+// A typed age is saved as typed when it is a whole number of days from 1 to
+// 36500; anything else is never saved (no more "0", which made every file
+// old): the window says why, stays open and keeps the focus on the field.
 void TestConfigWindow::typedAge()
 {
     QFETCH(QString, typed);
@@ -228,9 +257,35 @@ void TestConfigWindow::typedAge()
     QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
 
     users(window.get())->setCurrentIndex(1);
-    days(window.get())->setText(typed);
+    days(window.get())->setFocus();
+    days(window.get())->selectAll();
+    // Typed key by key where QtTest can; a tab or a full-width digit put in
+    // as an input method would.
+    const bool keys = std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
+    if (keys)
+        QTest::keyClicks(days(window.get()), typed);
+    else
+        days(window.get())->insert(typed);
+    if (typed.isEmpty())
+        QTest::keyClick(days(window.get()), Qt::Key_Delete);
+    QCOMPARE(days(window.get())->text(), typed); // kept as typed, typo and all
+    QCOMPARE(days(window.get())->hasAcceptableInput(), !stored.isNull());
+    box(window.get(), "check_files")->setFocus();
     clickClose(window.get());
 
+    if (stored.isNull()) {
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(info(window.get())->text(),
+                 QStringLiteral("保留天数须是1到36500之间的整数，请修改后再保存"));
+        QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
+        QCOMPARE(window->focusWidget(), days(window.get()));
+        QCOMPARE(readAll(configPath()), twoAccounts);
+        QTest::qWait(400); // longer than the fade: the window must still be there
+        QVERIFY(window->isVisible());
+        return;
+    }
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.at(0).at(0).toInt(), 1);
     QCOMPARE(info(window.get())->text(), QStringLiteral("更新配置文件成功"));
@@ -253,6 +308,11 @@ void TestConfigWindow::untouchedAge_data()
     QTest::newRow("list") << QByteArray("[30]") << QByteArray("[30]");
     QTest::newRow("words") << QByteArray(R"("thirty")") << QByteArray(R"("thirty")");
     QTest::newRow("negative") << QByteArray("-5") << QByteArray("-5");
+    // Stored by an earlier version for a typo; shown, and kept unless edited.
+    QTest::newRow("zero as text") << QByteArray(R"("0")") << QByteArray(R"("0")");
+    QTest::newRow("zero") << QByteArray("0") << QByteArray("0");
+    QTest::newRow("blanks and sign") << QByteArray(R"(" +30 ")") << QByteArray(R"(" +30 ")");
+    QTest::newRow("full-width") << QByteArray(R"("３０")") << QByteArray(R"("\uff13\uff10")");
     QTest::newRow("beyond 64 bits")
         << QByteArray("12345678901234567890123") << QByteArray("12345678901234567890123");
 }
@@ -294,22 +354,239 @@ void TestConfigWindow::savingKeepsOtherRecordsAndExtraMembers()
              QByteArray::fromStdString(ConfigFile::writtenForm(expected)));
 }
 
-void TestConfigWindow::switchingAccountDropsUnsavedEdits()
+void TestConfigWindow::editsKeptAcrossSwitches_data()
+{
+    QTest::addColumn<QString>("close"); // how the window is left
+    QTest::addColumn<bool>("asked"); // whether the question comes
+    QTest::addColumn<bool>("answer"); // the user's: let the edits go
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("save") << QStringLiteral("save") << false << false << true << true;
+    QTest::newRow("cancel, edits let go")
+        << QStringLiteral("cancel") << true << true << false << true;
+    QTest::newRow("cancel, kept editing")
+        << QStringLiteral("cancel") << true << false << false << false;
+    QTest::newRow("Esc, edits let go") << QStringLiteral("esc") << true << true << false << true;
+    QTest::newRow("Esc, kept editing") << QStringLiteral("esc") << true << false << false << false;
+}
+
+// Edits of each account stay on screen across switches; a save writes them
+// all at once, Cancel and Esc write nothing and ask first.
+void TestConfigWindow::editsKeptAcrossSwitches()
+{
+    QFETCH(QString, close);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    QFETCH(bool, written);
+    QFETCH(bool, closes);
+    writeAll(configPath(), twoAccounts);
+    QStringList questions;
+    ConfigWindow::setDiscardQuestion([&](QWidget *, const QString &text) {
+        questions << text;
+        return answer;
+    });
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+
+    days(window.get())->setText(QStringLiteral("7"));
+    box(window.get(), "check_files")->setChecked(true);
+    users(window.get())->setCurrentIndex(1);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("90"));
+    box(window.get(), "check_is_clean")->setChecked(false);
+    users(window.get())->setCurrentIndex(0);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("7"));
+    QVERIFY(box(window.get(), "check_files")->isChecked());
+    users(window.get())->setCurrentIndex(1);
+    QVERIFY(!box(window.get(), "check_is_clean")->isChecked());
+    QCOMPARE(readAll(configPath()), twoAccounts); // nothing written yet
+
+    if (close == QLatin1String("save"))
+        clickClose(window.get());
+    else if (close == QLatin1String("cancel"))
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btn_cancel")),
+                          Qt::LeftButton);
+    else if (activate(window.get()))
+        QTest::keyClick(users(window.get()), Qt::Key_Escape);
+
+    QCOMPARE(questions,
+             asked ? QStringList {QStringLiteral("修改还没有保存。放弃这些修改并关闭吗？")}
+                   : QStringList());
+    QCOMPARE(saved.count(), written ? 1 : 0);
+    if (written) {
+        Document expected = Document::parse(twoAccounts.toStdString());
+        expected["users"][0]["clean_days"] = "7";
+        expected["users"][0]["clean_file"] = true;
+        expected["users"][1]["is_clean"] = false;
+        QCOMPARE(QByteArray::fromStdString(ConfigFile::writtenForm(ConfigFile::read(configPath()))),
+                 QByteArray::fromStdString(ConfigFile::writtenForm(expected)));
+    } else {
+        QCOMPARE(readAll(configPath()), twoAccounts);
+    }
+    if (closes) {
+        QTRY_VERIFY(!window->isVisible());
+    } else {
+        QTest::qWait(400); // longer than the fade
+        QVERIFY(window->isVisible());
+        QVERIFY(!box(window.get(), "check_is_clean")->isChecked()); // still on screen
+    }
+}
+
+// With nothing edited a switch reads the file again, so that a change made
+// elsewhere shows; edits kept for a save are of the copy on hand.
+void TestConfigWindow::switchRereadsWhenNothingEdited()
 {
     writeAll(configPath(), twoAccounts);
     auto window = open();
-    days(window.get())->setText(QStringLiteral("7"));
-    box(window.get(), "check_files")->setChecked(true);
-
+    QByteArray changed = twoAccounts;
+    changed.replace(R"("clean_days": "90")", R"("clean_days": "45")");
+    writeAll(configPath(), changed);
     users(window.get())->setCurrentIndex(1);
-    QCOMPARE(days(window.get())->text(), QStringLiteral("90"));
-    QVERIFY(box(window.get(), "check_is_clean")->isChecked());
-    QVERIFY(!box(window.get(), "check_picscache")->isChecked());
+    QCOMPARE(days(window.get())->text(), QStringLiteral("45"));
 
     users(window.get())->setCurrentIndex(0);
-    QCOMPARE(days(window.get())->text(), QStringLiteral("365"));
-    QVERIFY(!box(window.get(), "check_files")->isChecked());
+    days(window.get())->setText(QStringLiteral("8"));
+    changed.replace(R"("clean_days": "45")", R"("clean_days": "46")");
+    writeAll(configPath(), changed);
+    users(window.get())->setCurrentIndex(1);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("45"));
+    users(window.get())->setCurrentIndex(0);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("8"));
+}
+
+// An age refused on an account not on show brings that account back, with
+// the focus on its age; nothing is written.
+void TestConfigWindow::refusedAgeOfAnotherAccount()
+{
+    writeAll(configPath(), twoAccounts);
+    auto window = open();
+    days(window.get())->setText(QStringLiteral("3o"));
+    users(window.get())->setCurrentIndex(1);
+    days(window.get())->setText(QStringLiteral("30"));
+    clickClose(window.get());
+
+    QCOMPARE(users(window.get())->currentIndex(), 0);
+    QCOMPARE(days(window.get())->text(), QStringLiteral("3o"));
+    QCOMPARE(window->focusWidget(), days(window.get()));
+    QCOMPARE(info(window.get())->text(),
+             QStringLiteral("保留天数须是1到36500之间的整数，请修改后再保存"));
     QCOMPARE(readAll(configPath()), twoAccounts);
+
+    // Mended, both are saved.
+    days(window.get())->setText(QStringLiteral("31"));
+    clickClose(window.get());
+    const Document document = ConfigFile::read(configPath());
+    QCOMPARE(document["users"][0]["clean_days"], Document("31"));
+    QCOMPARE(document["users"][1]["clean_days"], Document("30"));
+}
+
+void TestConfigWindow::closeWithoutEdits_data()
+{
+    QTest::addColumn<bool>("withCancelButton");
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Cancel") << true << false;
+    QTest::newRow("Esc") << true << true;
+    QTest::newRow("Esc, form without Cancel") << false << true;
+}
+
+// Nothing edited: the window closes at once, asks nothing, writes nothing,
+// tells nobody.  A form without the Cancel button still closes on Esc.
+void TestConfigWindow::closeWithoutEdits()
+{
+    QFETCH(bool, withCancelButton);
+    QFETCH(bool, byEsc);
+    if (!withCancelButton) {
+        const QString form = m_work + QStringLiteral("/ui/config.ui");
+        QByteArray drawn = readAll(form);
+        const int start = drawn.indexOf("<widget class=\"QPushButton\" name=\"btn_cancel\">");
+        QVERIFY(start > 0);
+        const int end = drawn.indexOf("</widget>", start) + int(qstrlen("</widget>"));
+        drawn.remove(start, end - start);
+        QFile::remove(form);
+        writeAll(form, drawn);
+    }
+    writeAll(configPath(), twoAccounts);
+    int questions = 0;
+    ConfigWindow::setDiscardQuestion([&](QWidget *, const QString &) {
+        ++questions;
+        return false;
+    });
+    auto window = open();
+    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("btn_cancel")) != nullptr,
+             withCancelButton);
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+    users(window.get())->setCurrentIndex(1); // looked at, not edited
+    if (byEsc && activate(window.get()))
+        QTest::keyClick(days(window.get()), Qt::Key_Escape);
+    else
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btn_cancel")),
+                          Qt::LeftButton);
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(questions, 0);
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(readAll(configPath()), twoAccounts);
+}
+
+void TestConfigWindow::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("picks");
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space)}) {
+        const QByteArray name = QKeySequence(key).toString().toLatin1();
+        QTest::addRow("btn_close %s", name.constData())
+            << QStringLiteral("btn_close") << key << true << true << false;
+        QTest::addRow("btn_cancel %s", name.constData())
+            << QStringLiteral("btn_cancel") << key << false << true << false;
+        QTest::addRow("btn_file %s", name.constData())
+            << QStringLiteral("btn_file") << key << false << false << true;
+    }
+}
+
+// Enter acts on the focused button as Space and a click do.
+void TestConfigWindow::enterPressesFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(bool, saves);
+    QFETCH(bool, closes);
+    QFETCH(bool, picks);
+    writeAll(configPath(), twoAccounts);
+    int asked = 0;
+    ConfigWindow::setFolderDialog([&](QWidget *, const QString &) {
+        ++asked;
+        return QString();
+    });
+    auto window = open();
+    QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
+    auto *target = window->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(saved.count(), saves ? 1 : 0);
+    QCOMPARE(asked, picks ? 1 : 0);
+    if (closes) {
+        QTRY_VERIFY(!window->isVisible());
+    } else {
+        QTest::qWait(400);
+        QVERIFY(window->isVisible());
+    }
+}
+
+// The folder dialog opens where the client keeps its data by default: the
+// Documents folder, or the home folder when there is none.
+void TestConfigWindow::folderDialogStart()
+{
+    const QString home = QDir::homePath();
+    // Only a home of the test's own may get a Documents folder and lose it.
+    if (!home.startsWith(m_root->path()))
+        QSKIP("the home folder here is the user profile's, not HOME");
+    QDir(home + QStringLiteral("/Documents")).removeRecursively();
+    QCOMPARE(ConfigWindow::folderDialogStart(), home);
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));
+    QCOMPARE(ConfigWindow::folderDialogStart(), home + QStringLiteral("/Documents"));
 }
 
 void TestConfigWindow::pickFolder_data()
@@ -398,7 +675,8 @@ void TestConfigWindow::pickFolderWithNothingButMarkers()
     clickPick(window.get());
 
     QCOMPARE(readAll(configPath()), QByteArray(R"({"data_dir": [], "users": []})"));
-    QCOMPARE(info(window.get())->text(), QStringLiteral("没有找到微信账号"));
+    QCOMPARE(info(window.get())->text(),
+             naming(QStringLiteral("没有找到微信账号：%1 中没有账号，请选择微信数据文件夹")));
     QCOMPARE(users(window.get())->count(), 0);
     clickClose(window.get());
     QTRY_VERIFY(!window->isVisible());
@@ -593,16 +871,24 @@ void TestConfigWindow::unreadableFile_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
 
-    const QString readFailed = QStringLiteral("配置文件读取失败，请检查config.json");
-    QTest::newRow("not JSON") << QByteArray("{\"users\": [") << readFailed;
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + twoAccounts << readFailed;
-    QTest::newRow("no users") << QByteArray(R"({"data_dir": []})") << readFailed;
+    // The file named, where it breaks when the parser knows, and what to do.
+    const QString unusable
+        = QStringLiteral("配置文件无法使用：%1。请修正或删除该文件后重新打开设置");
+    QTest::newRow("not JSON")
+        << QByteArray("{\"users\": [")
+        << QStringLiteral("配置文件有错误：%1 第1行第12列。请修正或删除该文件后重新打开设置");
+    QTest::newRow("not JSON, line 3")
+        << QByteArray("{\n  \"data_dir\": [],\n  \"users\": [}")
+        << QStringLiteral("配置文件有错误：%1 第3行第13列。请修正或删除该文件后重新打开设置");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + twoAccounts << unusable;
+    QTest::newRow("no users") << QByteArray(R"({"data_dir": []})") << unusable;
     QTest::newRow("record without id")
-        << QByteArray(R"({"users": [{"clean_days": 3}]})") << readFailed;
+        << QByteArray(R"({"users": [{"clean_days": 3}]})") << unusable;
     QTest::newRow("first record without settings")
-        << QByteArray(R"({"users": [{"wechat_id": "a", "clean_days": 3}]})") << readFailed;
+        << QByteArray(R"({"users": [{"wechat_id": "a", "clean_days": 3}]})") << unusable;
     QTest::newRow("no account") << QByteArray(R"({"data_dir": [], "users": []})")
-                                << QStringLiteral("没有找到微信账号");
+                                << QStringLiteral(
+                                       "没有找到微信账号：%1 中没有账号，请选择微信数据文件夹");
 }
 
 // The window still opens and says what is wrong; it shows no account and its
@@ -616,7 +902,7 @@ void TestConfigWindow::unreadableFile()
     QSignalSpy saved(window.get(), &ConfigWindow::Signal_OneParameter);
 
     QVERIFY(window->isVisible());
-    QCOMPARE(info(window.get())->text(), message);
+    QCOMPARE(info(window.get())->text(), naming(message));
     QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
     QCOMPARE(users(window.get())->count(), 0);
     QVERIFY(!days(window.get())->isEnabled());
@@ -641,7 +927,7 @@ void TestConfigWindow::failedSaveKeepsFileAndWindow()
         QVERIFY(full.active());
         clickClose(window.get());
     }
-    QCOMPARE(info(window.get())->text(), QStringLiteral("配置文件写入失败"));
+    QCOMPARE(info(window.get())->text(), naming(QStringLiteral("配置文件写入失败：%1")));
     QVERIFY(info(window.get())->styleSheet().contains(warningBorder));
     QCOMPARE(saved.count(), 0);
     QCOMPARE(readAll(configPath()), twoAccounts);

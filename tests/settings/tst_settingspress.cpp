@@ -49,7 +49,7 @@ private Q_SLOTS:
 private:
     void pressSettings(MainWindow &main)
     {
-        QTest::mousePress(main.findChild<QLabel *>(QStringLiteral("lab_config")), Qt::LeftButton);
+        QTest::mouseClick(main.findChild<QLabel *>(QStringLiteral("lab_config")), Qt::LeftButton);
     }
     QLabel *info(QWidget *window) const
     {

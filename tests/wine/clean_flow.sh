@@ -117,11 +117,12 @@ xdotool windowmove "$main" 560 60
 sleep 1 # past the fade-in, and Wine's first frames
 
 # The window must be seen, fade-in and all: its clean label is the blue one
-# in the lower half.
+# in the lower left quarter (the settings label, focused at opening, has a
+# blue frame on the right).
 geometry "$main"
 import -window root "$E2E_SCRATCH/main.png"
 read -r bx by < <(pixel_of "$E2E_SCRATCH/main.png" '#1890FF' "$wx" $((wy + wh / 2)) \
-    $((wx + ww)) $((wy + wh))) || e2e_fail "the main window shows nothing (no clean label seen)"
+    $((wx + ww / 2)) $((wy + wh))) || e2e_fail "the main window shows nothing (no clean label seen)"
 shot windows-main "$main"
 # The settings label mirrors the clean label about the window's middle.
 clean_x=$((bx + 40))

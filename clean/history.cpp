@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -142,6 +143,9 @@ void append(const QString &path, const Entry &entry, qint64 bound)
 {
     const QByteArray line = QByteArray::fromStdString(lineFor(entry)) + '\n';
     {
+        // The record's folder may not be there yet (a first clean that kept
+        // no record).
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
             throw Error(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "cleaningrun.h"
@@ -164,10 +165,12 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
         }
     }
 
-    // As the window does: the record is kept where the program folder can
-    // take it, and the run goes on without one where it cannot.
+    // The window's record, so that its undo undoes this clean; where its
+    // folder cannot be written the run goes on without one, as the window's
+    // does.
     std::unique_ptr<CleanRecord::Writer> record;
-    if (QFileInfo(options.workingDir).isWritable()) {
+    const QString recordFolder = QFileInfo(CleanRecord::pathIn(options.workingDir)).absolutePath();
+    if (QDir().mkpath(recordFolder) && QFileInfo(recordFolder).isWritable()) {
         record = std::make_unique<CleanRecord::Writer>(CleanRecord::pathIn(options.workingDir));
         run.setRecord(record.get());
     }

@@ -206,7 +206,7 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
         reportTotal(moved, options.json, &refused);
     }
     for (const CleanLedger::Refusal &refusal : refused) {
-        say(QStringLiteral("refused in %1: %2 (%3 items left in place)")
+        say(QStringLiteral("refused in %1: %2 (%3 items left in place, this one included)")
                 .arg(QString::fromStdString(refusal.account),
                      QString::fromStdString(refusal.reason))
                 .arg(refusal.leftInPlace));

@@ -95,7 +95,7 @@ int history(const Options &options)
                 .arg(it->refused.size())
                 .toStdString());
         for (const CleanLedger::Refusal &refusal : it->refused) {
-            out(QStringLiteral("    refused in %1: %2 (%3 items left in place)")
+            out(QStringLiteral("    refused in %1: %2 (%3 items left in place, this one included)")
                     .arg(QString::fromStdString(refusal.account),
                          QString::fromStdString(refusal.reason))
                     .arg(refusal.leftInPlace)

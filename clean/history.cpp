@@ -69,8 +69,11 @@ QString pathIn(const QString &workingDir)
 
 Entry entryNow(const std::string &how, const CleanLedger &ledger)
 {
-    return {QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(), how,
-            ledger.moved(), ledger.refused()};
+    return {QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
+            how,
+            ledger.moved(),
+            ledger.refused(),
+            {}};
 }
 
 std::string lineFor(const Entry &entry)
@@ -93,6 +96,8 @@ std::string lineFor(const Entry &entry)
                            {"left_in_place", refusal.leftInPlace}});
     }
     json["refused"] = refused;
+    if (!entry.note.empty())
+        json["note"] = entry.note;
     // Names that are not UTF-8 must not make the entry unwritable.
     return json.dump(-1, ' ', true, Document::error_handler_t::replace);
 }
@@ -115,6 +120,8 @@ Entry fromLine(const std::string &line)
                                      refusal.at("reason").get<std::string>(),
                                      refusal.at("left_in_place").get<std::int64_t>()});
         }
+        if (const auto note = json.find("note"); note != json.end())
+            entry.note = note->get<std::string>();
         return entry;
     } catch (const Document::exception &error) {
         throw Error(std::string("not a history entry: ") + error.what());

@@ -20,6 +20,9 @@ struct Entry
     std::string how; // "window", "console" or "schedule"
     std::vector<CleanLedger::Account> moved;
     std::vector<CleanLedger::Refusal> refused;
+    // Why a clean that was due did not run (a scheduled one while the client
+    // was running); empty for one that ran.
+    std::string note;
 };
 
 // The history file in the folder that holds the clean record of a program

@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include "cleaningrun.h"
 #include "cleanledger.h"
 #include "cleanrecord.h"
+#include "clientprocess.h"
 #include "error.h"
 #include "history.h"
 #include "progressbar.h"
@@ -253,6 +255,22 @@ int preview(const Options &options)
 
 int clean(const Options &options)
 {
+    // The client keeps its files open and may be writing them: an
+    // unattended clean leaves them for its next turn, and says so.
+    if (options.startedBy == QLatin1String("schedule") && ClientProcess::running()) {
+        History::Entry skipped;
+        skipped.when = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        skipped.how = "schedule";
+        skipped.note = "not run: the client was running, its files in use";
+        try {
+            History::append(History::pathIn(options.workingDir), skipped);
+        } catch (const Error &error) {
+            say(QString::fromStdString(error.what()));
+        }
+        if (!options.quiet)
+            say(QString::fromStdString(skipped.note));
+        return Done;
+    }
     return guarded([&] {
         const Document config = settingsFor(options);
         CleaningRun run;

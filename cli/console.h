@@ -18,6 +18,7 @@ enum Status {
 struct Options
 {
     QString workingDir; // where the window would run: its config.json, record and history
+    QString program; // this program's own file, for the scheduler
     QString configPath; // the settings to read
     QStringList accounts; // only these (by wechat_id); all enabled ones when empty
     bool json = false;
@@ -30,6 +31,9 @@ int preview(const Options &options);
 int clean(const Options &options);
 int undo(const Options &options);
 int history(const Options &options);
+// Sets the schedule to `word` (off, daily, weekly, monthly) unless it is
+// empty, then prints it.
+int schedule(const Options &options, const QString &word);
 
 // A message on standard error, "chatsweep-cli: " before it.
 void say(const QString &message);

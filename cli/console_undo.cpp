@@ -94,6 +94,8 @@ int history(const Options &options)
                 .arg(Estimate::sizeText(total.bytes))
                 .arg(it->refused.size())
                 .toStdString());
+        if (!it->note.empty())
+            out("    " + it->note);
         for (const CleanLedger::Refusal &refusal : it->refused) {
             out(QStringLiteral("    refused in %1: %2 (%3 items left in place, this one included)")
                     .arg(QString::fromStdString(refusal.account),

@@ -36,7 +36,8 @@ int main(int argc, char **argv)
         QStringLiteral("Moves the chat client's old pictures, files, videos and picture caches "
                        "to the trash, as the chatsweep window does."));
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("preview, clean, undo or history"));
+                                 QStringLiteral("preview, clean, undo, history or schedule "
+                                                "[off|daily|weekly|monthly]"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -75,14 +76,16 @@ int main(int argc, char **argv)
     const QStringList words = parser.positionalArguments();
     if (words.isEmpty())
         return usage(QStringLiteral("no command given"));
-    if (words.size() > 1)
-        return usage(QStringLiteral("unexpected \"%1\"").arg(words.at(1)));
     const QString command = words.front();
+    const bool schedules = command == QLatin1String("schedule");
+    if (words.size() > (schedules ? 2 : 1))
+        return usage(QStringLiteral("unexpected \"%1\"").arg(words.back()));
 
     Console::Options options;
     // The window keeps config.json, the record and the history beside
     // itself, and this program is installed beside it.
     options.workingDir = QCoreApplication::applicationDirPath();
+    options.program = QCoreApplication::applicationFilePath();
     options.configPath = parser.isSet(config)
         ? QDir::current().absoluteFilePath(parser.value(config))
         : ConfigFile::pathIn(options.workingDir);
@@ -108,6 +111,8 @@ int main(int argc, char **argv)
         return Console::preview(options);
     if (command == QLatin1String("undo"))
         return Console::undo(options);
+    if (schedules)
+        return Console::schedule(options, words.value(1));
     if (command == QLatin1String("history"))
         return Console::history(options);
     return usage(QStringLiteral("unknown command \"%1\"").arg(command));

@@ -20,6 +20,7 @@
 #include "estimate.h"
 #include "fixturetree.h"
 #include "history.h"
+#include "schedule.h"
 #include "testsystem.h"
 #include "undorun.h"
 
@@ -107,6 +108,14 @@ private Q_SLOTS:
     void refusals();
     void helpAndVersion();
 
+    void scheduleKeptBySystemd_data();
+    void scheduleKeptBySystemd();
+    void scheduleUnavailable();
+    void scheduleWithUserManager();
+    void taskAndTimerText_data();
+    void taskAndTimerText();
+    void scheduledRunWhileClientRuns();
+
     void historyAppended();
     void historyTornLineSkipped();
     void historyBounded();
@@ -116,7 +125,13 @@ private:
     void writeSettings(const QByteArray &content);
     QString configPath() const { return m_program + QStringLiteral("/config.json"); }
 
+    // A systemctl of our own first in PATH, which logs its arguments and
+    // answers `show-environment` with `managerStatus`.
+    void fakeSystemctl(int managerStatus);
+    QString systemctlLog() const;
+
     std::unique_ptr<QTemporaryDir> m_root;
+    QByteArray m_path;
     QString m_program;
     std::string m_account;
 };
@@ -126,6 +141,7 @@ void TestCli::init()
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     const QString root = m_root->path();
+    m_path = qgetenv("PATH");
     // Everything the program could reach of a home: a private one.
     TestSystem::setTrashHome(root + QStringLiteral("/home"), root + QStringLiteral("/home/share"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/home/config")));
@@ -144,6 +160,7 @@ void TestCli::init()
 
 void TestCli::cleanup()
 {
+    qputenv("PATH", m_path);
     // QTemporaryDir cannot remove a name that is not UTF-8.
     std::error_code ignored;
     std::filesystem::remove_all(m_root->path().toStdString(), ignored);
@@ -403,6 +420,210 @@ void TestCli::helpAndVersion()
     QVERIFY2(version.out.contains("GPL-3.0-or-later"), version.out.constData());
 }
 
+void TestCli::fakeSystemctl(int managerStatus)
+{
+    const QString bin = m_root->path() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QByteArray script = "#!/bin/sh\n"
+                              "echo \"$*\" >> '"
+        + QFile::encodeName(systemctlLog())
+        + "'\n"
+          "case \"$*\" in *show-environment*) exit "
+        + QByteArray::number(managerStatus) + ";; esac\nexit 0\n";
+    QVERIFY(TestSystem::writeFile(QFile::encodeName(bin + QStringLiteral("/systemctl")), script));
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/systemctl"),
+                                  QFile::ReadOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+}
+
+QString TestCli::systemctlLog() const
+{
+    return m_root->path() + QStringLiteral("/systemctl.log");
+}
+
+void TestCli::scheduleKeptBySystemd_data()
+{
+    QTest::addColumn<QString>("frequency");
+    QTest::newRow("daily") << QStringLiteral("daily");
+    QTest::newRow("weekly") << QStringLiteral("weekly");
+    QTest::newRow("monthly") << QStringLiteral("monthly");
+}
+
+void TestCli::scheduleKeptBySystemd()
+{
+    QFETCH(QString, frequency);
+    fakeSystemctl(0);
+    const QByteArray settings = FixtureTree::readFile(configPath().toStdString()).c_str();
+    const QString units = m_root->path() + QStringLiteral("/home/config/systemd/user/");
+
+    const Ran set = run({QStringLiteral("schedule"), frequency});
+    QCOMPARE(set.status, 0);
+    QCOMPARE(set.out, frequency.toUtf8() + '\n');
+    const QByteArray timer
+        = FixtureTree::readFile((units + QStringLiteral("chatsweep-clean.timer")).toStdString())
+              .c_str();
+    QVERIFY2(timer.contains("\nOnCalendar=" + frequency.toUtf8() + '\n'), timer.constData());
+    QVERIFY2(timer.contains("\nPersistent=true\n"), timer.constData());
+    QVERIFY2(timer.contains("\nWantedBy=timers.target\n"), timer.constData());
+    const QByteArray service
+        = FixtureTree::readFile((units + QStringLiteral("chatsweep-clean.service")).toStdString())
+              .c_str();
+    QVERIFY2(service.contains("\nExecStart=\"" + QFile::encodeName(m_program)
+                              + "/chatsweep-cli\" clean --yes --quiet --started-by schedule\n"),
+             service.constData());
+    QVERIFY2(service.contains("\nType=oneshot\n"), service.constData());
+    const QByteArray log = FixtureTree::readFile(systemctlLog().toStdString()).c_str();
+    QVERIFY2(log.contains("--user daemon-reload\n")
+                 && log.contains("--user enable chatsweep-clean.timer\n"),
+             log.constData());
+
+    // Read back from the unit, which is the only record of it.
+    const Ran shown = run({QStringLiteral("schedule")});
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(shown.out, frequency.toUtf8() + '\n');
+
+    const Ran off = run({QStringLiteral("schedule"), QStringLiteral("off")});
+    QCOMPARE(off.status, 0);
+    QCOMPARE(off.out, QByteArray("off\n"));
+    QVERIFY(!QFile::exists(units + QStringLiteral("chatsweep-clean.timer")));
+    QVERIFY(!QFile::exists(units + QStringLiteral("chatsweep-clean.service")));
+    QVERIFY(FixtureTree::readFile(systemctlLog().toStdString())
+                .find("--user disable --now chatsweep-clean.timer\n")
+            != std::string::npos);
+    // Nothing of it went into the settings.
+    QCOMPARE(QByteArray(FixtureTree::readFile(configPath().toStdString()).c_str()), settings);
+
+    const Ran bad = run({QStringLiteral("schedule"), QStringLiteral("hourly")});
+    QCOMPARE(bad.status, 2);
+    QVERIFY2(bad.err.contains("hourly"), bad.err.constData());
+}
+
+void TestCli::scheduleUnavailable()
+{
+    fakeSystemctl(1);
+    const Ran ran = run({QStringLiteral("schedule"), QStringLiteral("daily")});
+    QCOMPARE(ran.status, 3);
+    QVERIFY2(ran.err.contains("no systemd user instance"), ran.err.constData());
+    QVERIFY(!QFile::exists(m_root->path() + QStringLiteral("/home/config/systemd")));
+}
+
+void TestCli::scheduleWithUserManager()
+{
+    // A user manager of the test's own, over the private config home, which
+    // systemctl reaches through the runtime folder's private socket.
+    const QString runtime = m_root->path() + QStringLiteral("/run");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QProcess manager;
+    manager.setProcessChannelMode(QProcess::MergedChannels);
+    manager.start(QStringLiteral("/usr/lib/systemd/systemd"), {QStringLiteral("--user")});
+    const QString socket = runtime + QStringLiteral("/systemd/private");
+    for (int i = 0; i < 30 && manager.state() == QProcess::Running && !QFile::exists(socket); ++i)
+        QTest::qWait(100);
+    if (!QFile::exists(socket)) {
+        manager.kill();
+        manager.waitForFinished();
+        qunsetenv("XDG_RUNTIME_DIR");
+        QSKIP(qPrintable(QStringLiteral("no systemd user manager can be started here (systemd "
+                                        "--user: status %1, \"%2\"); the unit files are checked "
+                                        "with a stand-in systemctl")
+                             .arg(manager.exitCode())
+                             .arg(QString::fromLocal8Bit(manager.readAll()).trimmed())));
+    }
+    const Ran set = run({QStringLiteral("schedule"), QStringLiteral("weekly")});
+    QProcess enabled;
+    enabled.start(QStringLiteral("systemctl"),
+                  {QStringLiteral("--user"), QStringLiteral("is-enabled"),
+                   QStringLiteral("chatsweep-clean.timer")});
+    enabled.waitForFinished();
+    const QByteArray state = enabled.readAllStandardOutput().trimmed();
+    const Ran off = run({QStringLiteral("schedule"), QStringLiteral("off")});
+    manager.terminate();
+    if (!manager.waitForFinished(5000)) {
+        manager.kill();
+        manager.waitForFinished();
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(set.status, 0);
+    QCOMPARE(state, QByteArray("enabled"));
+    QCOMPARE(off.status, 0);
+}
+
+void TestCli::taskAndTimerText_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("daily") << int(Schedule::Frequency::Daily) << QStringLiteral("<ScheduleByDay>");
+    QTest::newRow("weekly") << int(Schedule::Frequency::Weekly)
+                            << QStringLiteral("<ScheduleByWeek>");
+    QTest::newRow("monthly") << int(Schedule::Frequency::Monthly)
+                             << QStringLiteral("<ScheduleByMonth>");
+}
+
+void TestCli::taskAndTimerText()
+{
+    QFETCH(int, frequency);
+    QFETCH(QString, trigger);
+    const auto wanted = Schedule::Frequency(frequency);
+    const QString xml = QString::fromStdString(
+        Schedule::taskXml(wanted, QStringLiteral("C:\\Program Files\\A&B\\chatsweep-cli.exe"),
+                          QStringLiteral("PC\\ann")));
+    QVERIFY2(xml.contains(trigger), qPrintable(xml));
+    // Logged on only, with no password kept, and a missed run made up.
+    QVERIFY2(xml.contains(QLatin1String("<LogonType>InteractiveToken</LogonType>")),
+             qPrintable(xml));
+    QVERIFY2(!xml.contains(QLatin1String("Password")), qPrintable(xml));
+    QVERIFY2(xml.contains(QLatin1String("<StartWhenAvailable>true</StartWhenAvailable>")),
+             qPrintable(xml));
+    QVERIFY2(xml.contains(QLatin1String("<UserId>PC\\ann</UserId>")), qPrintable(xml));
+    QVERIFY2(xml.contains(
+                 QLatin1String("<Command>C:\\Program Files\\A&amp;B\\chatsweep-cli.exe</Command>")),
+             qPrintable(xml));
+    QVERIFY2(xml.contains(
+                 QLatin1String("<Arguments>clean --yes --quiet --started-by schedule</Arguments>")),
+             qPrintable(xml));
+    QCOMPARE(Schedule::taskFrequency(xml), std::optional<Schedule::Frequency>(wanted));
+    QCOMPARE(Schedule::timerFrequency(Schedule::timerUnit(wanted)),
+             std::optional<Schedule::Frequency>(wanted));
+    // A path with a quote and a per cent sign stays one argument.
+    QVERIFY(Schedule::serviceUnit(QStringLiteral("/opt/a \"b\" 100%/chatsweep-cli"))
+                .find("ExecStart=\"/opt/a \\\"b\\\" 100%%/chatsweep-cli\" clean")
+            != std::string::npos);
+}
+
+void TestCli::scheduledRunWhileClientRuns()
+{
+    // A process that the system lists under the client's program name.
+    const QString client = m_root->path() + QStringLiteral("/WeChat.exe");
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), client));
+    QVERIFY(QFile::setPermissions(client, QFile::ReadOwner | QFile::ExeOwner));
+    QProcess running;
+    running.start(client, {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+
+    const std::map<std::string, std::string> before = FixtureTree::snapshot(m_account);
+    const Ran scheduled
+        = run({QStringLiteral("clean"), QStringLiteral("--yes"), QStringLiteral("--quiet"),
+               QStringLiteral("--started-by"), QStringLiteral("schedule")});
+    running.kill();
+    running.waitForFinished();
+    QCOMPARE(scheduled.status, 0);
+    QCOMPARE(FixtureTree::snapshot(m_account), before);
+    const std::vector<History::Entry> history = History::read(History::pathIn(m_program));
+    QCOMPARE(history.size(), std::size_t(1));
+    QCOMPARE(history.back().how, std::string("schedule"));
+    QVERIFY(history.back().note.find("client was running") != std::string::npos);
+
+    // The next turn, with the client gone, cleans.
+    QCOMPARE(run({QStringLiteral("clean"), QStringLiteral("--yes"), QStringLiteral("--quiet"),
+                  QStringLiteral("--started-by"), QStringLiteral("schedule")})
+                 .status,
+             0);
+    QVERIFY(FixtureTree::snapshot(m_account) != before);
+    QCOMPARE(History::read(History::pathIn(m_program)).size(), std::size_t(2));
+}
+
 void TestCli::historyAppended()
 {
     QCOMPARE(
@@ -428,7 +649,7 @@ void TestCli::historyAppended()
 void TestCli::historyTornLineSkipped()
 {
     const QString path = m_root->path() + QStringLiteral("/history.jsonl");
-    History::Entry first {"2026-01-01T00:00:00Z", "window", {{"wxid_a", {}}}, {}};
+    History::Entry first {"2026-01-01T00:00:00Z", "window", {{"wxid_a", {}}}, {}, {}};
     first.moved.front().categories[Estimate::Videos] = {1, 0, 40000};
     History::append(path, first);
     // A power cut in the middle of the next append.
@@ -439,7 +660,7 @@ void TestCli::historyTornLineSkipped()
         QVERIFY(file.write(line.data(), qint64(line.size() / 2)) > 0);
     }
     QCOMPARE(History::read(path).size(), std::size_t(1));
-    const History::Entry second {"2026-01-02T00:00:00Z", "console", {}, {{"wxid_a", "why", 2}}};
+    const History::Entry second {"2026-01-02T00:00:00Z", "console", {}, {{"wxid_a", "why", 2}}, {}};
     History::append(path, second);
     const std::vector<History::Entry> entries = History::read(path);
     QCOMPARE(entries.size(), std::size_t(2));
@@ -454,7 +675,7 @@ void TestCli::historyBounded()
     const qint64 bound = 4096;
     for (int i = 0; i < 200; ++i) {
         const History::Entry entry {
-            "2026-01-01T00:00:00Z", "console", {}, {{"a", std::to_string(i), 0}}};
+            "2026-01-01T00:00:00Z", "console", {}, {{"a", std::to_string(i), 0}}, {}};
         History::append(path, entry, bound);
         QVERIFY(QFileInfo(path).size() <= bound);
     }

@@ -16,10 +16,11 @@
 #include "cleaningrun.h"
 #include "cleanledger.h"
 #include "cleanrecord.h"
-#include "clientprocess.h"
 #include "error.h"
 #include "history.h"
+#include "lastrefusals.h"
 #include "progressbar.h"
+#include "runningclient.h"
 #include "terminal.h"
 
 namespace Console {
@@ -194,6 +195,9 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
     if (record)
         record->finish();
 
+    // Where the window shows why items stayed after its own cleans.
+    if (!LastRefusals::write(LastRefusals::pathIn(options.workingDir), run.refusals()))
+        say(QStringLiteral("the reasons for the refused items were not kept beside the record"));
     const std::vector<CleanLedger::Refusal> refused = ledger.refused();
     try {
         History::append(History::pathIn(options.workingDir),
@@ -257,7 +261,7 @@ int clean(const Options &options)
 {
     // The client keeps its files open and may be writing them: an
     // unattended clean leaves them for its next turn, and says so.
-    if (options.startedBy == QLatin1String("schedule") && ClientProcess::running()) {
+    if (options.startedBy == QLatin1String("schedule") && RunningClient::find()) {
         History::Entry skipped;
         skipped.when = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
         skipped.how = "schedule";

@@ -594,6 +594,10 @@ void TestCli::taskAndTimerText()
 
 void TestCli::scheduledRunWhileClientRuns()
 {
+    // Every program on the machine sees the stand-in client: this case runs
+    // alone (cli_client_running), never beside other tests.
+    if (!qEnvironmentVariableIsSet("CHATSWEEP_TEST_CLIENT_PROCESS"))
+        QSKIP("run alone by the test cli_client_running");
     // A process that the system lists under the client's program name.
     const QString client = m_root->path() + QStringLiteral("/WeChat.exe");
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), client));

@@ -2,6 +2,7 @@
 // estimate of the same fixture, its exit statuses, bad input that moves
 // nothing, and its clean and the window's undone by each other.
 
+#include <ctime>
 #include <filesystem>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,7 @@
 #include "estimate.h"
 #include "fixturetree.h"
 #include "history.h"
+#include "layoutfixture.h"
 #include "schedule.h"
 #include "testsystem.h"
 #include "undorun.h"
@@ -100,6 +103,10 @@ private Q_SLOTS:
 
     void previewMatchesEstimate();
     void cleanMovesWhatPreviewShowed();
+    void eachLayout_data();
+    void eachLayout();
+    void askedOnTerminal_data();
+    void askedOnTerminal();
     void cleanUndoneByWindow();
     void windowCleanUndoneByConsole();
     void badInputMovesNothing_data();
@@ -240,6 +247,89 @@ void TestCli::cleanMovesWhatPreviewShowed()
     // A second clean finds nothing to do.
     const Ran again = run({QStringLiteral("clean"), QStringLiteral("--yes")});
     QCOMPARE(again.status, 0);
+}
+
+// The categories of what moved follow each layout's own places, and so does
+// what is left.
+void TestCli::eachLayout_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("3.9") << int(LayoutFixture::Layout::Classic39);
+    QTest::newRow("4.x") << int(LayoutFixture::Layout::Current);
+}
+
+void TestCli::eachLayout()
+{
+    QFETCH(int, layout);
+    const auto kind = LayoutFixture::Layout(layout);
+    const qint64 now = std::time(nullptr);
+    const std::vector<LayoutFixture::Entry> entries = LayoutFixture::entries(kind, now);
+    const QByteArray account
+        = QFile::encodeName(m_root->path()) + "/data/" + LayoutFixture::accountName(kind);
+    const QByteArray built = LayoutFixture::build(account, entries, now);
+    QVERIFY2(built.isEmpty(), built.constData());
+    writeSettings(ConfigJson::document({QFile::decodeName(account)},
+                                       {ConfigJson::record("acct", "365", "true", "cfpv")}));
+    const LayoutFixture::Manifest before = LayoutFixture::manifest(account);
+
+    const QList<QJsonObject> preview
+        = jsonLines(run({QStringLiteral("preview"), QStringLiteral("--json")}).out);
+    QCOMPARE(preview.size(), 5);
+    const Estimate::ByCategory expected
+        = Estimate::ofAccount(QFile::decodeName(account), 365, {true, true, true, true});
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(withoutNames(preview[c]), tallyJson(expected[std::size_t(c)]));
+
+    const Ran ran
+        = run({QStringLiteral("clean"), QStringLiteral("--yes"), QStringLiteral("--json")});
+    QCOMPARE(ran.status, 0);
+    const QList<QJsonObject> moved = jsonLines(ran.out);
+    QCOMPARE(moved.size(), 5);
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(moved[c], preview[c]);
+    const QByteArrayList gone = LayoutFixture::items(entries, LayoutFixture::Fate::File, "cfpv")
+        + LayoutFixture::items(entries, LayoutFixture::Fate::Folder, "cfpv");
+    QVERIFY(!gone.isEmpty());
+    const QByteArray difference = LayoutFixture::difference(LayoutFixture::manifest(account),
+                                                            LayoutFixture::without(before, gone));
+    QVERIFY2(difference.isEmpty(), difference.constData());
+}
+
+void TestCli::askedOnTerminal_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("yes") << QByteArray("y\n") << true;
+    QTest::newRow("no") << QByteArray("n\n") << false;
+    QTest::newRow("end of input") << QByteArray() << false;
+}
+
+void TestCli::askedOnTerminal()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, moves);
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script (util-linux), which gives the program a terminal, is not installed");
+    const std::map<std::string, std::string> before = AccountFixture::contents(m_account);
+    // script runs the program on a terminal of its own, fed from our input.
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qec"), m_program + QStringLiteral("/chatsweep-cli clean"),
+                   QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForStarted());
+    // The question first, then the answer.
+    QByteArray shown;
+    for (int i = 0; i < 600 && !shown.contains("to the trash? [y/N]"); ++i) {
+        process.waitForReadyRead(100);
+        shown += process.readAll();
+    }
+    QVERIFY2(shown.contains("to the trash? [y/N]"), shown.constData());
+    QVERIFY2(shown.contains("total: "), shown.constData());
+    process.write(answer.isEmpty() ? QByteArray("\x04") : answer);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(AccountFixture::contents(m_account) != before, moves);
 }
 
 void TestCli::cleanUndoneByWindow()
@@ -522,14 +612,18 @@ void TestCli::scheduleWithUserManager()
     for (int i = 0; i < 30 && manager.state() == QProcess::Running && !QFile::exists(socket); ++i)
         QTest::qWait(100);
     if (!QFile::exists(socket)) {
+        const bool ended = manager.state() != QProcess::Running;
         manager.kill();
         manager.waitForFinished();
         qunsetenv("XDG_RUNTIME_DIR");
-        QSKIP(qPrintable(QStringLiteral("no systemd user manager can be started here (systemd "
-                                        "--user: status %1, \"%2\"); the unit files are checked "
-                                        "with a stand-in systemctl")
-                             .arg(manager.exitCode())
-                             .arg(QString::fromLocal8Bit(manager.readAll()).trimmed())));
+        const QString why = ended ? QStringLiteral("systemd --user ended with status %1: \"%2\"")
+                                        .arg(manager.exitCode())
+                                        .arg(QString::fromLocal8Bit(manager.readAll()).trimmed())
+                                  : QStringLiteral("systemd --user made no socket in 3 s");
+        QSKIP(
+            qPrintable(QStringLiteral("no systemd user manager can be started here (%1); the unit "
+                                      "files are checked with a stand-in systemctl")
+                           .arg(why)));
     }
     const Ran set = run({QStringLiteral("schedule"), QStringLiteral("weekly")});
     QProcess enabled;

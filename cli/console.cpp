@@ -35,10 +35,15 @@ struct UsageError
     QString message;
 };
 
+// Results go to standard output, except the preview shown before the
+// question, which is for the person at the terminal and not for a reader of
+// the output.
+std::FILE *results = stdout;
+
 void out(const std::string &line)
 {
-    std::fputs((line + '\n').c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs((line + '\n').c_str(), results);
+    std::fflush(results);
 }
 
 Document tallyJson(const Tally &tally)
@@ -160,8 +165,12 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
         if (!Terminal::isTerminal(stdin) || !Terminal::isTerminal(stderr))
             throw UsageError {QStringLiteral("clean asks before it moves anything; without a "
                                              "terminal to ask on, give --yes")};
+        results = stderr;
         report(ledger.planned(), false);
         reportTotal(planned, false, nullptr);
+        results = stdout;
+        if (RunningClient::find())
+            say(QStringLiteral("the client is running: what it holds open may be refused"));
         if (!asked(planned)) {
             say(QStringLiteral("nothing moved"));
             return Done;

@@ -7,7 +7,10 @@ namespace Terminal {
 
 bool isTerminal(std::FILE *stream)
 {
-    return _isatty(_fileno(stream)) != 0;
+    // A console (or another character device): what _isatty tells, through
+    // calls that every Windows the program runs on has.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
 int width()

@@ -38,8 +38,9 @@ public:
     {
         const CommandResult query = schtasks(
             {QStringLiteral("/Query"), QStringLiteral("/TN"), taskName(), QStringLiteral("/XML")});
-        // No such task: nothing is scheduled.
-        if (query.status != 0)
+        // No such task: nothing is scheduled.  (Wine's schtasks answers
+        // every query with nothing at all.)
+        if (query.status != 0 || !query.output.contains(QLatin1String("<Task")))
             return Frequency::Off;
         const std::optional<Frequency> frequency = taskFrequency(query.output);
         if (!frequency)
@@ -50,12 +51,12 @@ public:
     void set(Frequency frequency, const QString &program) override
     {
         if (frequency == Frequency::Off) {
-            if (current() == Frequency::Off)
-                return;
+            // Whether or not a query finds it (Wine's finds nothing), a task
+            // of ours goes; a delete that fails where there is none is fine.
             const CommandResult removed
                 = schtasks({QStringLiteral("/Delete"), QStringLiteral("/TN"), taskName(),
                             QStringLiteral("/F")});
-            if (removed.status != 0)
+            if (removed.status != 0 && current() != Frequency::Off)
                 throw Error(QStringLiteral("schtasks /Delete failed: %1").arg(removed.output));
             return;
         }

@@ -114,7 +114,8 @@ void MainWindow::justdoit()
     ledger.watch();
     runRecorded(run);
     try {
-        History::append(History::pathIn(working_dir), History::entryNow("window", ledger));
+        History::append(ProgramFiles::of(working_dir).history(),
+                        History::entryNow("window", ledger));
     } catch (const Error &error) {
         // Not the clean's failure: said where the workers say theirs.
         std::printf("%s\n", error.what());

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "cleanrecord.h"
 #include "error.h"
 
 namespace History {
@@ -59,12 +58,6 @@ QByteArray newestLines(const QByteArray &content, qint64 room)
 const char *categoryName(int category)
 {
     return category >= 0 && category < 4 ? names[category] : "unknown";
-}
-
-QString pathIn(const QString &workingDir)
-{
-    return QFileInfo(CleanRecord::pathIn(workingDir)).absolutePath()
-        + QStringLiteral("/history.jsonl");
 }
 
 Entry entryNow(const std::string &how, const CleanLedger &ledger)

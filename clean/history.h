@@ -25,10 +25,6 @@ struct Entry
     std::string note;
 };
 
-// The history file in the folder that holds the clean record of a program
-// in `workingDir`.
-QString pathIn(const QString &workingDir);
-
 // Past this size an append drops the oldest entries, keeping about three
 // quarters of it.
 constexpr qint64 defaultBound = 1024 * 1024;

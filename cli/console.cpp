@@ -10,8 +10,6 @@
 #include <string>
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 
 #include "cleaningrun.h"
 #include "cleanledger.h"
@@ -19,6 +17,7 @@
 #include "error.h"
 #include "history.h"
 #include "lastrefusals.h"
+#include "programfiles.h"
 #include "progressbar.h"
 #include "runningclient.h"
 #include "terminal.h"
@@ -177,15 +176,10 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
         }
     }
 
-    // The window's record, so that its undo undoes this clean; where its
-    // folder cannot be written the run goes on without one, as the window's
-    // does.
-    std::unique_ptr<CleanRecord::Writer> record;
-    const QString recordFolder = QFileInfo(CleanRecord::pathIn(options.workingDir)).absolutePath();
-    if (QDir().mkpath(recordFolder) && QFileInfo(recordFolder).isWritable()) {
-        record = std::make_unique<CleanRecord::Writer>(CleanRecord::pathIn(options.workingDir));
-        run.setRecord(record.get());
-    }
+    // The window's record, so that its undo undoes this clean; one that
+    // cannot be started stops the run before anything moves.
+    CleanRecord::Writer record(ProgramFiles::of(options.workingDir).cleanRecord());
+    run.setRecord(&record);
     for (const std::unique_ptr<multiDeleteThread> &worker : run.workers())
         worker->setQuiet(true);
     ledger.watch();
@@ -201,15 +195,14 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
             return NothingMoved;
         }
     }
-    if (record)
-        record->finish();
+    record.finish();
 
     // Where the window shows why items stayed after its own cleans.
-    if (!LastRefusals::write(LastRefusals::pathIn(options.workingDir), run.refusals()))
+    if (!LastRefusals::write(ProgramFiles::of(options.workingDir).lastRefusals(), run.refusals()))
         say(QStringLiteral("the reasons for the refused items were not kept beside the record"));
     const std::vector<CleanLedger::Refusal> refused = ledger.refused();
     try {
-        History::append(History::pathIn(options.workingDir),
+        History::append(ProgramFiles::of(options.workingDir).history(),
                         History::entryNow(options.startedBy.toStdString(), ledger));
     } catch (const Error &error) {
         say(QStringLiteral("the history was not updated: %1")
@@ -276,7 +269,7 @@ int clean(const Options &options)
         skipped.how = "schedule";
         skipped.note = "not run: the client was running, its files in use";
         try {
-            History::append(History::pathIn(options.workingDir), skipped);
+            History::append(ProgramFiles::of(options.workingDir).history(), skipped);
         } catch (const Error &error) {
             say(QString::fromStdString(error.what()));
         }

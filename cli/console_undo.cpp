@@ -9,6 +9,7 @@
 #include "cleanrecord.h"
 #include "error.h"
 #include "history.h"
+#include "programfiles.h"
 #include "progressbar.h"
 #include "terminal.h"
 #include "undorun.h"
@@ -27,7 +28,7 @@ void out(const std::string &line)
 
 int undo(const Options &options)
 {
-    UndoRun undo(CleanRecord::pathIn(options.workingDir));
+    UndoRun undo(ProgramFiles::of(options.workingDir).cleanRecord());
     try {
         undo.load();
     } catch (const Error &error) {
@@ -76,7 +77,7 @@ int history(const Options &options)
 {
     std::vector<History::Entry> entries;
     try {
-        entries = History::read(History::pathIn(options.workingDir));
+        entries = History::read(ProgramFiles::of(options.workingDir).history());
     } catch (const Error &error) {
         say(QString::fromStdString(error.what()));
         return BadUsage;

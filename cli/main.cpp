@@ -6,6 +6,7 @@
 
 #include "configfile.h"
 #include "console.h"
+#include "programfiles.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     options.program = QCoreApplication::applicationFilePath();
     options.configPath = parser.isSet(config)
         ? QDir::current().absoluteFilePath(parser.value(config))
-        : ConfigFile::pathIn(options.workingDir);
+        : ProgramFiles::of(options.workingDir).configFile();
     options.accounts = parser.values(account);
     options.json = parser.isSet(json);
     options.yes = parser.isSet(yes);

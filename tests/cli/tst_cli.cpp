@@ -23,6 +23,7 @@
 #include "fixturetree.h"
 #include "history.h"
 #include "layoutfixture.h"
+#include "programfiles.h"
 #include "schedule.h"
 #include "testsystem.h"
 #include "undorun.h"
@@ -342,7 +343,7 @@ void TestCli::cleanUndoneByWindow()
     QVERIFY(AccountFixture::contents(m_account) != before);
 
     // The window's undo, from the record beside its config.json.
-    UndoRun undo(CleanRecord::pathIn(m_program));
+    UndoRun undo(ProgramFiles::of(m_program).cleanRecord());
     undo.load();
     QVERIFY(undo.total() > 0);
     const UndoRun::Summary summary = undo.run();
@@ -356,8 +357,8 @@ void TestCli::windowCleanUndoneByConsole()
     {
         // The window's clean press: its run with the record where it keeps it.
         CleaningRun clean;
-        clean.plan(ConfigFile::read(ConfigFile::pathIn(m_program)));
-        CleanRecord::Writer record(CleanRecord::pathIn(m_program));
+        clean.plan(ConfigFile::read(ProgramFiles::of(m_program).configFile()));
+        CleanRecord::Writer record(ProgramFiles::of(m_program).cleanRecord());
         clean.setRecord(&record);
         clean.run();
         record.finish();
@@ -430,7 +431,7 @@ void TestCli::badInputMovesNothing()
     QVERIFY2(ran.err.contains(message), ran.err.constData());
     QVERIFY2(ran.out.isEmpty(), ran.out.constData());
     QCOMPARE(FixtureTree::snapshot(m_account), before);
-    QVERIFY(!QFile::exists(CleanRecord::pathIn(m_program)));
+    QVERIFY(!QFile::exists(ProgramFiles::of(m_program).cleanRecord()));
 }
 
 void TestCli::refusals_data()
@@ -487,7 +488,8 @@ void TestCli::refusals()
         QCOMPARE(total[QStringLiteral("refused")].toInt(), 1);
         QCOMPARE(total[QStringLiteral("left_in_place")].toInt(), 1);
         // The history keeps the refusal with its reason.
-        const std::vector<History::Entry> history = History::read(History::pathIn(m_program));
+        const std::vector<History::Entry> history
+            = History::read(ProgramFiles::of(m_program).history());
         QCOMPARE(history.size(), std::size_t(1));
         QCOMPARE(history.back().refused.size(), std::size_t(1));
         QVERIFY(history.back().refused.front().reason.find("stuck.mp4") != std::string::npos);
@@ -708,7 +710,8 @@ void TestCli::scheduledRunWhileClientRuns()
     running.waitForFinished();
     QCOMPARE(scheduled.status, 0);
     QCOMPARE(FixtureTree::snapshot(m_account), before);
-    const std::vector<History::Entry> history = History::read(History::pathIn(m_program));
+    const std::vector<History::Entry> history
+        = History::read(ProgramFiles::of(m_program).history());
     QCOMPARE(history.size(), std::size_t(1));
     QCOMPARE(history.back().how, std::string("schedule"));
     QVERIFY(history.back().note.find("client was running") != std::string::npos);
@@ -719,7 +722,7 @@ void TestCli::scheduledRunWhileClientRuns()
                  .status,
              0);
     QVERIFY(FixtureTree::snapshot(m_account) != before);
-    QCOMPARE(History::read(History::pathIn(m_program)).size(), std::size_t(2));
+    QCOMPARE(History::read(ProgramFiles::of(m_program).history()).size(), std::size_t(2));
 }
 
 void TestCli::historyAppended()
@@ -738,7 +741,8 @@ void TestCli::historyAppended()
     const QList<QJsonObject> lines = jsonLines(ran.out);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0][QStringLiteral("how")].toString(), QStringLiteral("console"));
-    const std::vector<History::Entry> entries = History::read(History::pathIn(m_program));
+    const std::vector<History::Entry> entries
+        = History::read(ProgramFiles::of(m_program).history());
     QCOMPARE(entries.size(), std::size_t(1));
     const Tally moved = CleanLedger::total(entries.front().moved);
     QVERIFY(moved.files > 0 && moved.bytes > 0);

@@ -232,7 +232,8 @@ void TestWindows::cleanThenUndo()
         QCOMPARE(text(&window, "lab_info"),
                  QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
         // The clean is in the history, as the console program's are.
-        const std::vector<History::Entry> history = History::read(History::pathIn(m_program));
+        const std::vector<History::Entry> history
+            = History::read(ProgramFiles::of(m_program).history());
         QCOMPARE(history.size(), std::size_t(1));
         QCOMPARE(history.back().how, std::string("window"));
         const Tally moved = CleanLedger::total(history.back().moved);

@@ -76,7 +76,9 @@ Document settingsFor(const Options &options)
     if (options.accounts.isEmpty())
         return config;
     try {
-        Document &users = const_cast<Document &>(ConfigFile::accounts(config, options.configPath));
+        // Every record an object with its wechat_id, or an Error naming it.
+        ConfigFile::accounts(config, options.configPath);
+        Document &users = config[Key::users];
         for (const QString &wanted : options.accounts) {
             bool found = false;
             for (const Document &record : users)

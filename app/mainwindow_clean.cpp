@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 
+#include <cstdio>
 #include <exception>
 
 #include <QCoreApplication>
@@ -12,9 +13,12 @@
 #include <QSignalBlocker>
 
 #include "cleaningrun.h"
+#include "cleanledger.h"
 #include "cleanrecord.h"
 #include "configfile.h"
+#include "error.h"
 #include "estimator.h"
+#include "history.h"
 #include "lastrefusals.h"
 #include "programfiles.h"
 #include "roomtext.h"
@@ -106,7 +110,18 @@ void MainWindow::justdoit()
 
     total_file = run.totalFiles();
     total_dir = run.totalDirs();
+    // What the run moves and refuses, for the history of cleans.
+    CleanLedger ledger(run, config, [this] { keepPainted(false); });
+    ledger.watch();
     runRecorded(run);
+    try {
+        History::append(ProgramFiles::of(working_dir).history(),
+                        History::entryNow("window", ledger));
+    } catch (const Error &error) {
+        // Not the clean's failure: said where the workers say theirs.
+        std::printf("%s\n", error.what());
+        std::fflush(stdout);
+    }
     // A worker that stopped early leaves the count short of the total; say
     // so rather than leave "正在清理中..." on show.
     const int total = total_file + total_dir;

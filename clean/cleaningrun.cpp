@@ -110,6 +110,8 @@ void CleaningRun::run()
             ++(folder ? m_freed.folders : m_freed.files);
             if (next < sizes.size())
                 m_freed.bytes += sizes[next++];
+            if (m_moved)
+                m_moved(item, folder, where);
         });
         worker->run();
     }

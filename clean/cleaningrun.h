@@ -55,6 +55,10 @@ public:
     // at most one item of a run lies in the trash unknown to the undo.
     void setRecord(CleanRecord::Writer *record) { m_record = record; }
 
+    // Told of each item run() moves, after the record has noted it; what it
+    // throws ends that worker as a refused move would.
+    void setMoved(RecycleBin::Moved moved) { m_moved = std::move(moved); }
+
     // Whether the Recycle Bin can take everything planned: the first drive
     // whose bin has no room for its share, or none.  Call after plan() and
     // before run(); a run that does not fit must not start.  Throws Error
@@ -81,6 +85,7 @@ private:
     SharedCount m_count;
     std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
     CleanRecord::Writer *m_record = nullptr;
+    RecycleBin::Moved m_moved;
     Progress m_progress;
     std::function<void()> m_heartbeat;
     int m_totalFiles = 0;

@@ -56,13 +56,16 @@ void multiDeleteThread::run()
                                [this](const Item &item, bool folder, const Trashed &where) {
                                    moved(item, folder, where);
                                });
-        writeLine("一个线程执行结束了");
+        if (!m_quiet)
+            writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
         m_failure = oneLine(error.what());
-        writeLine(m_failure);
+        if (!m_quiet)
+            writeLine(m_failure);
     } catch (...) {
         m_failure = "unknown failure while moving to the Recycle Bin";
-        writeLine(m_failure);
+        if (!m_quiet)
+            writeLine(m_failure);
     }
 }
 

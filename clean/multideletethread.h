@@ -45,6 +45,11 @@ public:
     using MoveObserver = std::function<void(const Item &item, bool folder, const Trashed &where)>;
     void setMoveObserver(MoveObserver observer) { m_moved = std::move(observer); }
 
+    // Keeps the completion and failure lines off standard output, for a
+    // caller that reports them itself (the console program's standard output
+    // carries its own results).
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
     const ItemList &files() const { return fileList; }
     const ItemList &folders() const { return dirList; }
     // After run(): the line written for the move that ended the worker early,
@@ -66,4 +71,5 @@ private:
     RecycleBin &m_recycleBin;
     MoveObserver m_moved;
     std::string m_failure;
+    bool m_quiet = false;
 };

@@ -37,7 +37,7 @@ public:
     QString cleanRecord() const;
     // Why the last clean left items where they were (LastRefusals).
     QString lastRefusals() const;
-    // The place for a history of cleans; nothing writes one yet.
+    // The history of cleans (History::append).
     QString history() const;
     // The folder for log files; nothing writes any yet.
     QString logFolder() const;

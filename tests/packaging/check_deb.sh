@@ -33,6 +33,8 @@ deb=$(ls "$scratch"/out/chatsweep_*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6, $7, $8 }' | sed 's/ *$//' >"$scratch/contents"
 for entry in \
     "./usr/bin/chatsweep -> ../lib/chatsweep/chatsweep" \
+    "./usr/bin/chatsweep-cli -> ../lib/chatsweep/chatsweep-cli" ./usr/lib/chatsweep/chatsweep-cli \
+    ./usr/share/man/man1/chatsweep-cli.1.gz \
     ./usr/lib/chatsweep/chatsweep ./usr/lib/chatsweep/ui/main.ui ./usr/lib/chatsweep/ui/config.ui \
     ./usr/share/applications/chatsweep.desktop \
     ./usr/share/icons/hicolor/48x48/apps/chatsweep.png \

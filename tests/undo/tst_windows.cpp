@@ -19,6 +19,7 @@
 #include "configwindow.h"
 #include "estimator.h"
 #include "fixturetree.h"
+#include "history.h"
 #include "mainwindow.h"
 #include "programfiles.h"
 #include "testsystem.h"
@@ -230,6 +231,15 @@ void TestWindows::cleanThenUndo()
         press(&window, "lab_clean");
         QCOMPARE(text(&window, "lab_info"),
                  QStringLiteral("本次共清理文件4个，文件夹3个。请前往回收站检查并清空。"));
+        // The clean is in the history, as the console program's are.
+        const std::vector<History::Entry> history
+            = History::read(ProgramFiles::of(m_program).history());
+        QCOMPARE(history.size(), std::size_t(1));
+        QCOMPARE(history.back().how, std::string("window"));
+        const Tally moved = CleanLedger::total(history.back().moved);
+        QCOMPARE(moved.files, qint64(4));
+        QCOMPARE(moved.folders, qint64(3));
+        QVERIFY(history.back().refused.empty());
         QTRY_COMPARE(
             text(&window, "lab_estimate"),
             QStringLiteral("已移入回收站：共%1\n可清理：文件0个，文件夹0个，共0 B").arg(total));

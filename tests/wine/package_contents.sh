@@ -20,6 +20,7 @@ $top/Qt5Core.dll
 $top/Qt5Gui.dll
 $top/Qt5Svg.dll
 $top/Qt5Widgets.dll
+$top/chatsweep-cli.exe
 $top/chatsweep.exe
 $top/iconengines/
 $top/iconengines/qsvgicon.dll
@@ -48,6 +49,9 @@ unzip -q "$zip" -d "$scratch"
 exe="$scratch/$top/chatsweep.exe"
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "chatsweep.exe is not a GUI program"
+# The console program keeps its console: scripts read its output and status.
+x86_64-w64-mingw32-objdump -p "$scratch/$top/chatsweep-cli.exe" | grep 'Subsystem' |
+    grep -F '(Windows CUI)' >/dev/null || fail "chatsweep-cli.exe is not a console program"
 # Resource strings are UTF-16.
 strings=$(strings -e l "$exe")
 for text in ProductName chatsweep FileVersion "$version" FileDescription CompanyName \

@@ -402,13 +402,15 @@ void refuseLinks(const Item &item, std::string &checked, bool longAllowed)
     folder += '\\';
     folder += item.folder;
     if (folder != checked) {
-        std::wstring at = shellPath(std::string(item.account), longAllowed);
+        std::string partial(item.account);
         std::string_view rest = item.folder;
         while (!rest.empty()) {
             const std::size_t slash = std::min(rest.find('/'), rest.size());
-            at += L'\\';
-            at += QString::fromUtf8(rest.data(), int(slash)).toStdWString();
-            if (isLink(at))
+            partial += '\\';
+            partial.append(rest.data(), slash);
+            // Each step in the item's own form, prefixed once past the
+            // shell's limit: unprefixed, a long one would not be looked at.
+            if (isLink(shellPath(partial, longAllowed)))
                 refuse(path, "a link stands where a folder was");
             rest.remove_prefix(std::min(slash + 1, rest.size()));
         }

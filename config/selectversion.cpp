@@ -1,5 +1,8 @@
 #include "selectversion.h"
 
+#include <cstdio>
+#include <optional>
+
 #include <QFileInfo>
 
 #include "datafolder.h"
@@ -169,18 +172,29 @@ std::pair<QStringList, QStringList> selectVersion::getAllPath() const
 {
     PickedAccounts found;
     QStringList seen;
+    // A place that cannot be looked at is no place without the client: when
+    // no other place has an account, its error is the answer.  But one
+    // broken place must not hide the accounts of the others.
+    std::optional<Error> unreadable;
     for (const QString &place : places()) {
-        // Only a missing place is passed over: one that cannot be looked at
-        // is an error, not a place without the client.
-        if (!OpenFolder::account(native(place)).isOpen())
-            continue;
-        const QString key = identity(StoredPath::toNative(place));
-        if (seen.contains(key))
-            continue;
-        seen << key;
-        // A place that exists is a data folder, even when it holds no account.
-        const QString prefix = join(place, QString()); // the place and its separator
-        addAccounts(place, prefix, isNewTreeName(place), found);
+        try {
+            if (!OpenFolder::account(native(place)).isOpen())
+                continue;
+            const QString key = identity(StoredPath::toNative(place));
+            if (seen.contains(key))
+                continue;
+            seen << key;
+            // A place that exists is a data folder, even when it holds no
+            // account.
+            const QString prefix = join(place, QString()); // the place and its separator
+            addAccounts(place, prefix, isNewTreeName(place), found);
+        } catch (const Error &error) {
+            std::fprintf(stderr, "passed over %s: %s\n", place.toUtf8().constData(), error.what());
+            if (!unreadable)
+                unreadable = error;
+        }
     }
+    if (found.paths.isEmpty() && unreadable)
+        throw *unreadable;
     return {found.paths, found.names};
 }

@@ -742,26 +742,37 @@ void TestDiscovery::noLoginName()
 void TestDiscovery::unlistableCandidate_data()
 {
     QTest::addColumn<bool>("inParent");
+    QTest::addColumn<bool>("otherPlace");
     // It exists, so it is the data folder, and it cannot be listed.
-    QTest::newRow("plain file at the data folder") << false;
+    QTest::newRow("plain file at the data folder") << false << false;
     // Whether the data folder is there cannot be told: not a missing one.
-    QTest::newRow("plain file at its parent") << true;
+    QTest::newRow("plain file at its parent") << true << false;
+    // One broken place must not hide the accounts of another.
+    QTest::newRow("plain file at the data folder, accounts elsewhere") << false << true;
+    QTest::newRow("plain file at its parent, accounts elsewhere") << true << true;
 }
 
 // A plain file where the first data folder or its parent should be is an
-// error, not a place to pass over (this holds for root too).
+// error, not a place without the client, when no other place has an account
+// (this holds for root too); the accounts of another place are listed.
 void TestDiscovery::unlistableCandidate()
 {
     QFETCH(bool, inParent);
+    QFETCH(bool, otherPlace);
     const QString first = candidateFolder(m_prefix, 0);
     const QString plain = inParent ? QFileInfo(first).path() : first;
     QVERIFY(QDir().mkpath(QFileInfo(plain).path()));
     QFile file(plain);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    if (!otherPlace) {
+        QVERIFY_EXCEPTION_THROWN(selectVersion().getAllPath(), Error);
+        return;
+    }
     QVERIFY(
         populate(candidateFolder(m_prefix, 1), {QStringLiteral("d:acct")}, m_elsewhere->path()));
-    QVERIFY_EXCEPTION_THROWN(selectVersion().getAllPath(), Error);
+    const std::pair<QStringList, QStringList> found = selectVersion().getAllPath();
+    QCOMPARE(found.second, QStringList {QStringLiteral("acct")});
 }
 
 void TestDiscovery::checkDir_data()

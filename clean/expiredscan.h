@@ -15,9 +15,12 @@
 // Decides what of one account folder is old enough to go: the files that have
 // expired one by one (`file_list`) and the month folders (or the part of them
 // that its layout names) that have expired whole (`dir_list`).  Only the
-// places of the account's layout (layouts.h) are looked at.  Reads listings
-// and modification times only; moves nothing.  Every failure throws Error and nothing is caught
-// here: a scan that cannot see everything must not pass for one that found nothing.
+// places of the account's layout (layouts.h) are looked at: for the 4.x
+// clients' pictures the `Img` folder of each chat's month folder, never the
+// chat's folder or the month folder itself.  Reads listings and modification
+// times only; moves nothing.  Every failure throws Error and nothing is
+// caught here: a scan that cannot see everything must not pass for one that
+// found nothing.
 //
 // Below the account folder no link is followed: a link where an item would
 // go (a file, or a month folder that goes whole) is selected as the link

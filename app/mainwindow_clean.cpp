@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSignalBlocker>
 
@@ -67,6 +68,24 @@ private:
     int m_value;
 };
 
+// Adds to the status line, after whatever the run said, the accounts it left
+// alone and why: the other accounts went on, and this one should be seen.
+void showRefused(const MainWindow &window, const std::vector<std::string> &refused)
+{
+    if (refused.empty())
+        return;
+    auto *info = window.findChild<QLabel *>(QStringLiteral("lab_info"));
+    if (!info)
+        return;
+    QStringList reasons;
+    for (const std::string &line : refused)
+        reasons << QString::fromStdString(line);
+    info->setText(info->text() + QLatin1Char('\n')
+                  + window.shown(QT_TRANSLATE_NOOP("MainWindow", "未清理的账号%1个：%2"))
+                        .arg(refused.size())
+                        .arg(reasons.join(QStringLiteral("; "))));
+}
+
 } // namespace
 
 void MainWindow::justdoit()
@@ -96,14 +115,18 @@ void MainWindow::justdoit()
         if (run.needClean())
             shortfall = run.shortfall();
     }
+    for (const std::string &line : run.refusedAccounts())
+        std::fprintf(stderr, "chatsweep: not cleaned: %s\n", line.c_str());
     if (!run.needClean()) {
         setWarninginfo(shown(QT_TR_NOOP("没有需要清理的文件")));
+        showRefused(*this, run.refusedAccounts());
         requestEstimate();
         return;
     }
     if (shortfall) {
         setWarninginfo(
             shortfallText(*shortfall, [this](const char *source) { return shown(source); }));
+        showRefused(*this, run.refusedAccounts());
         requestEstimate();
         return;
     }
@@ -130,6 +153,7 @@ void MainWindow::justdoit()
                            .arg(run.moved())
                            .arg(total - run.moved()));
     }
+    showRefused(*this, run.refusedAccounts());
 }
 
 void MainWindow::runRecorded(CleaningRun &run)

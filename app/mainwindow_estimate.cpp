@@ -72,6 +72,10 @@ void MainWindow::requestEstimate(std::optional<Tally> freed)
             const bool estimated = !result.failed && result.tallies.size() == 1;
             lines << (estimated ? movableText(*this, result.tallies.back())
                                 : shown(QT_TR_NOOP("无法估算")));
+            if (estimated && result.tallies.back().skippedFolders > 0) {
+                lines << shown(QT_TR_NOOP("已跳过 %1 个无法识别的文件夹"))
+                             .arg(result.tallies.back().skippedFolders);
+            }
             showGrowing(m_estimate, lines.join(QLatin1Char('\n')));
         });
 }

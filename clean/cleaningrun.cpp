@@ -45,6 +45,16 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
         ItemList file_list;
         ItemList dir_list;
         if (account.enabled) {
+            // Checked here too, for settings not read by forCleaning().
+            std::string refusal = account.refusal;
+            if (refusal.empty()) {
+                refusal = AccountSettings::refusalOf("account " + std::to_string(account.position),
+                                                     account.folder, account.ageDays);
+            }
+            if (!refusal.empty()) {
+                m_refusedAccounts.push_back(std::move(refusal));
+                continue;
+            }
             m_scan.get_fileNum(account.folder, account.ageDays, account.pictureCache, account.files,
                                account.pictures, account.videos, file_list, dir_list);
         }

@@ -35,14 +35,23 @@ public:
     void setProgress(Progress progress);
 
     // Scans every enabled account, in order, with its own folder, age and
-    // categories.  Throws Error, before anything has moved, when a scan
-    // fails or the run would count more items than an int holds.  Call once.
+    // categories; an account whose settings are refused (its `refusal`, or
+    // a folder that folderRefusal() turns down) is not read at all and is
+    // listed in refusedAccounts().  Throws Error, before anything has moved,
+    // when a scan fails or the run would count more items than an int
+    // holds.  Call once.
     void plan(const std::vector<AccountSettings> &accounts);
     // The same over the accounts of `config` as a clean reads them
     // (AccountSettings::forCleaning, whose Error it throws too).
     void plan(const Document &config);
 
     bool needClean() const { return !m_workers.empty(); }
+    // After plan(): for each account left alone, the line naming it and why,
+    // in account order.
+    const std::vector<std::string> &refusedAccounts() const { return m_refusedAccounts; }
+    // After plan(): the folders left alone because they only looked like
+    // month folders (ExpiredScan::skipped()).
+    const std::vector<std::string> &skippedFolders() const { return m_scan.skipped(); }
     int totalFiles() const { return m_totalFiles; }
     int totalDirs() const { return m_totalDirs; }
 
@@ -84,6 +93,7 @@ private:
     RecycleBin m_recycleBin;
     SharedCount m_count;
     std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
+    std::vector<std::string> m_refusedAccounts;
     CleanRecord::Writer *m_record = nullptr;
     RecycleBin::Moved m_moved;
     Progress m_progress;

@@ -1,6 +1,8 @@
 #include "estimate.h"
 
+#include "accountsettings.h"
 #include "cleaningrun.h"
+#include "error.h"
 #include "itemsize.h"
 
 Tally &Tally::operator+=(const Tally &other)
@@ -8,6 +10,7 @@ Tally &Tally::operator+=(const Tally &other)
     files += other.files;
     folders += other.folders;
     bytes += other.bytes;
+    skippedFolders += other.skippedFolders;
     return *this;
 }
 
@@ -37,12 +40,16 @@ Tally ofRun(const Document &config, const Checkpoint &checkpoint)
     Tally tally;
     for (const std::unique_ptr<multiDeleteThread> &worker : run.workers())
         tally += ofItems(worker->files(), worker->folders(), size);
+    tally.skippedFolders = qint64(run.skippedFolders().size());
     return tally;
 }
 
 ByCategory ofAccount(const QString &folder, qint64 day, const Flags &flags,
                      const Checkpoint &checkpoint)
 {
+    if (const std::string why = AccountSettings::refusalOf("the account", folder, day);
+        !why.empty())
+        throw Error(why);
     ExpiredScan scan;
     scan.setHeartbeat(checkpoint);
     ItemSize size(checkpoint);

@@ -17,6 +17,9 @@ struct Tally
     qint64 files = 0;
     qint64 folders = 0;
     quint64 bytes = 0;
+    // The folders the scan left alone as not quite month folders; zero for
+    // what a run moved.
+    qint64 skippedFolders = 0;
 
     Tally &operator+=(const Tally &other);
 };
@@ -28,7 +31,8 @@ using Checkpoint = std::function<void()>;
 
 // What a clean press would move right now: the run's own planning over every
 // enabled account of `config`, then the size of each item.  Throws Error
-// where the clean press would fail, and whatever `checkpoint` throws.
+// where the clean press would fail, and whatever `checkpoint` throws.  An
+// account the clean would refuse adds nothing.
 Tally ofRun(const Document &config, const Checkpoint &checkpoint = {});
 
 // The categories in the order of ExpiredScan::get_fileNum's flags.
@@ -38,6 +42,7 @@ using ByCategory = std::array<Tally, 4>;
 
 // One account folder (as stored in "config.json") with an age limit, per
 // category; a category whose flag is off stays at zero and is not scanned.
+// Throws Error, reading nothing, for a folder or age a clean would refuse.
 ByCategory ofAccount(const QString &folder, qint64 day, const Flags &flags,
                      const Checkpoint &checkpoint = {});
 

@@ -52,6 +52,10 @@ void ExpiredScan::get_fileNum(const QString &path, qint64 day, bool picCacheChec
     if (!(picCacheCheck || fileCheck || picCheck || videoCheck))
         return;
     const std::string account = nativePath(StoredPath::toNative(path));
+    // open(2) would stop at the first NUL and read another folder.
+    if (account.find('\0') != std::string::npos)
+        throw Error(QStringLiteral("the account folder %1 holds a NUL character")
+                        .arg(displayPath(account)));
     takeAccount(file_list, account);
     takeAccount(dir_list, account);
     const AgeLimit age(toWallClock(m_clock()), day);
@@ -149,9 +153,15 @@ void ExpiredScan::monthFolders(const AgeLimit &age, const Month &threshold, cons
         = lastSlash == std::string_view::npos ? below : below.substr(lastSlash + 1);
 
     for (const Candidate &candidate : folders) {
-        const std::optional<Month> month = monthFolder(QString::fromStdString(candidate.name));
-        if (!month)
+        const QString name = QString::fromStdString(candidate.name);
+        const std::optional<Month> month = monthFolder(name);
+        if (!month) {
+            // Most likely the user's own ("2024-05-backup"): neither gone
+            // through nor a reason to give up the whole scan.
+            if (looksLikeMonth(name))
+                noteSkipped(joined(root.path(), candidate.name));
             continue;
+        }
         const bool passed
             = before_deadline(month->year, month->month, threshold.year, threshold.month);
         if (passed && below.empty()) {
@@ -211,12 +221,10 @@ bool ExpiredScan::before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, q
     return cmonth < td_month;
 }
 
-namespace {
-
 // Whether `name` starts with four digits, a hyphen and two digits.  Names
 // whose start is plain ASCII, nearly all of them, are judged without a
 // pattern; only the rest pay for compiling one.
-bool looksLikeMonth(const QString &name)
+bool ExpiredScan::looksLikeMonth(const QString &name)
 {
     constexpr int shape = 7; // "dddd-dd"
     const bool ascii = std::all_of(name.cbegin(), name.cbegin() + std::min(shape, int(name.size())),
@@ -241,7 +249,12 @@ bool looksLikeMonth(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-} // namespace
+void ExpiredScan::noteSkipped(const std::string &path) const
+{
+    // A folder met again (another category sharing it) is named once.
+    if (std::find(m_skipped.begin(), m_skipped.end(), path) == m_skipped.end())
+        m_skipped.push_back(path);
+}
 
 std::optional<ExpiredScan::Month> ExpiredScan::monthFolder(const QString &name)
 {
@@ -257,8 +270,7 @@ std::optional<ExpiredScan::Month> ExpiredScan::monthFolder(const QString &name)
     const QString monthText = name.mid(name.indexOf(QLatin1Char('-')) + 1);
     const std::optional<qint64> month = WholeNumber::fromText(monthText);
     if (!month)
-        throw Error(
-            QStringLiteral("the month of the folder name \"%1\" is not a whole number").arg(name));
+        return std::nullopt;
     result.month = *month;
     return result;
 }

@@ -72,9 +72,17 @@ public:
     // The year and month of a month-folder name (four digits, a hyphen, two
     // digits at its start; any Unicode decimal digits), or nothing when the
     // name is not one.  The month is all the text after the first hyphen read
-    // as a whole number, so "2020-041" is month 41; throws Error when that
-    // text is no whole number ("2020-04-01").
+    // as a whole number, so "2020-041" is month 41; a name whose text there
+    // is no whole number ("2020-04-01", "2024-05-backup") is not one either.
     static std::optional<Month> monthFolder(const QString &name);
+    // Whether `name` starts as a month folder's does, whether or not it is
+    // one in full.
+    static bool looksLikeMonth(const QString &name);
+
+    // The folders that looked like month folders but were not, and so were
+    // left alone, across every scan of this object: each once, as its path
+    // in native bytes.
+    const std::vector<std::string> &skipped() const { return m_skipped; }
 
     // The year and month of the local date `day` days before a new reading
     // of the clock.  Throws Error outside the years 1 to 9999.
@@ -82,6 +90,7 @@ public:
 
 private:
     void beat() const;
+    void noteSkipped(const std::string &path) const;
     // The month folders of the open root at `path`, with `below` the part of
     // each that goes ("" for the month folder itself).
     void monthFolders(const AgeLimit &age, const Month &threshold, const OpenFolder &root,
@@ -97,4 +106,5 @@ private:
     Clock m_clock;
     std::function<void()> m_heartbeat;
     mutable unsigned m_sinceBeat = 0;
+    mutable std::vector<std::string> m_skipped;
 };

@@ -27,15 +27,25 @@ struct AccountSettings
     bool pictures = false; // `clean_pic`
     bool videos = false; // `clean_video`
 
+    // Why this enabled account must not be cleaned ("account 1 (wxid_b):
+    // its \"data_dir\" entry \"/home/me\" is the home folder"), or empty.  A
+    // refused account is left alone; the others still go.
+    std::string refusal;
+
     // What a clean reads of `document`: one value per record of `users`, in
     // order.  Each record needs `is_clean`; an enabled one also needs
     // `clean_days` holding a whole number, the four category flags, and a
-    // `data_dir` entry at its position that is an absolute path.  A disabled
-    // record needs nothing else, so `data_dir` may end before the disabled
-    // accounts at the end.  Throws Error naming the member and the account
-    // ("account 2 (wxid_b) lacks \"clean_video\"") at the first record that
-    // falls short.
+    // `data_dir` entry at its position.  A disabled record needs nothing
+    // else, so `data_dir` may end before the disabled accounts at the end.
+    // Throws Error naming the member and the account ("account 2 (wxid_b)
+    // lacks \"clean_video\"") at the first record that falls short.  A folder
+    // that folderRefusal() turns down, or a negative age, only refuses its
+    // own account (`refusal`).
     static std::vector<AccountSettings> forCleaning(const Document &document);
+
+    // Why `account` (its name in messages) with this folder and age must not
+    // be cleaned, or empty: what forCleaning() puts in `refusal`.
+    static std::string refusalOf(const std::string &account, const QString &folder, qint64 ageDays);
 };
 
 // The settings of one record as the settings window shows them: the age as
@@ -58,3 +68,11 @@ struct ShownSettings
 // The `data_dir` entry at `position` of `document` as stored, or nothing
 // where the list is missing, ends before it or holds no string there.
 std::optional<QString> storedFolder(const Document &document, std::size_t position);
+
+// Why the `data_dir` entry `stored` cannot be an account's folder ("is the
+// home folder"), or empty when it can.  Refused: a NUL, a ".." component, a
+// relative path, a file-system or drive root, a folder directly in one
+// ("/usr", "C:\\Windows"), the home folder or one that holds it, a user's
+// folder under "Users" and, under Wine, the prefix's drive C: itself.  Only
+// looks the path up, to see through links; reads no folder.
+std::string folderRefusal(const QString &stored);

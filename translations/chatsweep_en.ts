@@ -344,6 +344,14 @@
         <source>%1回收站空间不足：需要%2，只剩%3。未移动任何文件。</source>
         <translation>Not enough room in the Recycle Bin of %1: %2 needed, %3 left. Nothing was moved.</translation>
     </message>
+    <message>
+        <source>未清理的账号%1个：%2</source>
+        <translation>Accounts not cleaned: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已跳过 %1 个无法识别的文件夹</source>
+        <translation>Unrecognised folders skipped: %1</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "cleaningrun.h"
 #include "configjson.h"
 #include "error.h"
+#include "estimate.h"
 #include "folderlisting.h"
 #include "multideletethread.h"
 #include "recyclebin.h"
@@ -56,6 +58,9 @@ private Q_SLOTS:
     void unreadableFolderInAnItem();
     void linksBelowTheAccount_data();
     void linksBelowTheAccount();
+    void refusedFolder_data();
+    void refusedFolder();
+    void folderOnlyLikeAMonth();
 
 private:
     std::unique_ptr<TestSystem::TemporaryDir> m_home;
@@ -263,13 +268,13 @@ void TestCleaningRun::plan_data()
         << QByteArray("{\"data_dir\": [\"@0\"], \"users\": [{\"is_clean\": true, "
                       "\"clean_days\": 1}]}")
         << true << QString() << 0 << 0;
-    // The first account has work: nothing of it may move either.
-    QTest::newRow("blank data_dir entry")
-        << document(2, {on, on}).replace("\"@1\"", "\"\"") << true << QString() << 0 << 0;
-    QTest::newRow("data_dir entry of spaces")
-        << document(2, {on, on}).replace("\"@1\"", "\"   \"") << true << QString() << 0 << 0;
-    QTest::newRow("relative data_dir entry")
-        << document(2, {on, on}).replace("\"@1\"", "\"acct1\"") << true << QString() << 0 << 0;
+    // The second account is refused (see refusedFolder); the first still goes.
+    QTest::newRow("blank data_dir entry") << document(2, {on, on}).replace("\"@1\"", "\"\"")
+                                          << false << QStringLiteral("0") << 1 << 1;
+    QTest::newRow("data_dir entry of spaces") << document(2, {on, on}).replace("\"@1\"", "\"   \"")
+                                              << false << QStringLiteral("0") << 1 << 1;
+    QTest::newRow("relative data_dir entry") << document(2, {on, on}).replace("\"@1\"", "\"acct1\"")
+                                             << false << QStringLiteral("0") << 1 << 1;
     QTest::newRow("number beyond a double in an unknown member")
         << document(1, {on}).replace("{\"wechat_id\"", "{\"n\": -1e400, \"wechat_id\"") << false
         << QStringLiteral("0") << 1 << 1;
@@ -507,6 +512,185 @@ void TestCleaningRun::linksBelowTheAccount()
         QVERIFY(QFileInfo::exists(target));
         QVERIFY(QFileInfo(m_dataHome + QStringLiteral("/Trash/files/link.doc")).isSymLink());
     }
+}
+
+namespace {
+
+// Every file below `root` (links as themselves), relative to it, except the
+// trash below `share`.
+QStringList manifest(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(root).relativeFilePath(it.next());
+        if (!path.startsWith(QLatin1String("share/")))
+            files << path;
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// A first account whose folder or age must not be taken, beside a second
+// that holds only the flat folders: the first is refused, with its reason,
+// before anything of it is read; the second is cleaned.  Each bad folder
+// leads (or, cut short or climbed out of, would lead) to a canary folder
+// that holds an old and a new file, and nothing of it may move.
+void TestCleaningRun::refusedFolder_data()
+{
+    QTest::addColumn<QString>("entry"); // "@" stands for the test's root, HOME is @/home
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("canary"); // below the root: where the entry leads or would lead
+    QTest::addColumn<QString>("reason"); // part of the refusal, or empty when accepted
+
+    auto row = [](const char *name, const QString &entry, const char *days, const char *canary,
+                  const char *reason) {
+        QTest::newRow(name) << entry << QString::fromLatin1(days) << QString::fromLatin1(canary)
+                            << QString::fromLatin1(reason);
+    };
+    row("home folder", QStringLiteral("@/home"), "365", "home", "is the home folder");
+    row("home folder, written with a trailing slash", QStringLiteral("@/home/"), "365", "home",
+        "is the home folder");
+    row("ancestor of the home folder", QStringLiteral("@"), "365", "", "holds the home folder");
+    row("root", QStringLiteral("/"), "365", "", "root");
+    row("/usr", QStringLiteral("/usr"), "365", "", "folder directly in one");
+    row("/tmp", QStringLiteral("/tmp"), "365", "", "folder directly in one");
+    row("C:\\", QStringLiteral("C:\\"), "365", "prefix/drive_c", "drive's root");
+    row("C:\\Windows", QStringLiteral("C:\\Windows"), "365", "prefix/drive_c/windows",
+        "folder directly in it");
+    row("Wine's home folder", QStringLiteral("C:\\users\\tester"), "365",
+        "prefix/drive_c/users/tester", "a user's home folder");
+    row("drive_c as a native path", QStringLiteral("@/prefix/drive_c"), "365", "prefix/drive_c",
+        "drive C:");
+    row("acc/../../canary", QStringLiteral("@/data/acc/../../canary"), "365", "canary",
+        "\"..\" component");
+    row("C:\\..\\..\\canary, out of the prefix", QStringLiteral("C:\\..\\..\\canary"), "365",
+        "canary", "\"..\" component");
+    row("relative T\\canary", QStringLiteral("T\\canary"), "365", "T/canary",
+        "not an absolute path");
+    row("NUL inside", QStringLiteral("@/canary") + QChar(0) + QStringLiteral("/x"), "365", "canary",
+        "NUL");
+    row("negative days", QStringLiteral("@/data/acc"), "-5", "data/acc",
+        "\"clean_days\" is negative (-5)");
+    row("zero days: everything", QStringLiteral("@/data/acc"), "0", "data/acc", "");
+    row("a normal account", QStringLiteral("@/data/acc"), "365", "data/acc", "");
+}
+
+void TestCleaningRun::refusedFolder()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, days);
+    QFETCH(QString, canary);
+    QFETCH(QString, reason);
+    if (!TestSystem::trashFollowsEnvironment())
+        QSKIP("needs a freedesktop trash, and drive letters read through a Wine prefix");
+
+    const QString root = m_home->path();
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+    const QByteArray oldPrefix = qgetenv("WINEPREFIX");
+    const bool hadPrefix = qEnvironmentVariableIsSet("WINEPREFIX");
+    qputenv("WINEPREFIX", QFile::encodeName(root + QStringLiteral("/prefix")));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root));
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(oldCurrent);
+        if (hadPrefix)
+            qputenv("WINEPREFIX", oldPrefix);
+        else
+            qunsetenv("WINEPREFIX");
+    });
+
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/home")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/prefix/drive_c/users")));
+    if (!canary.isEmpty()) {
+        const QString folder = root + QLatin1Char('/') + canary;
+        QVERIFY(makeFile(folder + QStringLiteral("/Files/thesis.odt"), 900));
+        QVERIFY(makeFile(folder + QStringLiteral("/Files/notes.txt"), 1));
+    }
+    const QString flat = root + QStringLiteral("/data/flat");
+    QVERIFY(makeFile(flat + QStringLiteral("/Files/old.doc"), 900));
+    QVERIFY(makeFile(flat + QStringLiteral("/Video/old.mp4"), 900));
+
+    Document config = Document::object();
+    QString stored = entry;
+    if (stored.startsWith(QLatin1Char('@')))
+        stored.replace(0, 1, root);
+    config["data_dir"] = Document::array({stored.toStdString(), flat.toStdString()});
+    config["users"] = Document::array(
+        {Document::parse(
+             ConfigJson::record("bad", days.toUtf8().constData(), "true", "f").toStdString()),
+         Document::parse(ConfigJson::record("flat", "365", "true", "fv").toStdString())});
+
+    const QStringList before = manifest(root);
+    const int trashedBefore = TestSystem::trashedItems(m_dataHome);
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    std::string failure;
+    try {
+        run.plan(config);
+    } catch (const Error &error) {
+        failure = error.what();
+    }
+    QVERIFY2(failure.empty(), failure.c_str());
+    StdoutCapture capture;
+    run.run();
+
+    QStringList gone
+        = {QStringLiteral("data/flat/Files/old.doc"), QStringLiteral("data/flat/Video/old.mp4")};
+    if (reason.isEmpty()) {
+        QCOMPARE(run.refusedAccounts(), std::vector<std::string>());
+        gone << canary + QStringLiteral("/Files/thesis.odt");
+        if (days == QLatin1String("0"))
+            gone << canary + QStringLiteral("/Files/notes.txt");
+    } else {
+        QCOMPARE(int(run.refusedAccounts().size()), 1);
+        const QString line = QString::fromStdString(run.refusedAccounts().front());
+        QVERIFY2(line.startsWith(QLatin1String("account 0 (bad): ")), qPrintable(line));
+        QVERIFY2(line.contains(reason), qPrintable(line));
+    }
+    QStringList expected = before;
+    for (const QString &path : qAsConst(gone))
+        QVERIFY2(expected.removeOne(path), qPrintable(path));
+    QCOMPARE(manifest(root), expected);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, int(gone.size()));
+    QCOMPARE(run.moved(), int(gone.size()));
+}
+
+// A folder whose name only starts like a month folder's is left alone, and
+// named once; the real month folders beside it still go.
+void TestCleaningRun::folderOnlyLikeAMonth()
+{
+    const QString account = m_home->path() + QStringLiteral("/acct");
+    const QString months = account + QStringLiteral("/FileStorage/File/");
+    QVERIFY(makeFile(months + QStringLiteral("2019-01/a.doc"), 900));
+    QVERIFY(makeFile(months + QStringLiteral("2024-05-backup/kept.doc"), 900));
+    QVERIFY(makeFile(months + QStringLiteral("2019-02/b.doc"), 900));
+    const Document config = Document::parse(
+        ConfigJson::document({account}, {ConfigJson::record("x", "365", "true", "f")})
+            .toStdString());
+
+    CleaningRun estimated(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    estimated.plan(config);
+    const std::vector<std::string> skipped
+        = {nativePath(months + QStringLiteral("2024-05-backup"))};
+    QCOMPARE(estimated.skippedFolders(), skipped);
+    const Tally tally = Estimate::ofRun(config);
+    QCOMPARE(tally.folders, qint64(2));
+    QCOMPARE(tally.skippedFolders, qint64(1));
+
+    const QStringList before = manifest(m_home->path());
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    run.plan(config);
+    StdoutCapture capture;
+    run.run();
+    QCOMPARE(run.moved(), 2);
+    QStringList expected = before;
+    QVERIFY(expected.removeOne(QStringLiteral("acct/FileStorage/File/2019-01/a.doc")));
+    QVERIFY(expected.removeOne(QStringLiteral("acct/FileStorage/File/2019-02/b.doc")));
+    QCOMPARE(manifest(m_home->path()), expected);
+    QVERIFY(QFileInfo::exists(months + QStringLiteral("2024-05-backup/kept.doc")));
 }
 
 QTEST_GUILESS_MAIN(TestCleaningRun)

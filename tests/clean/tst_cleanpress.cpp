@@ -81,6 +81,7 @@ private Q_SLOTS:
     void progress();
     void press_data();
     void press();
+    void refusedAccountShown();
     void eventsHandledWhileRunning();
     void clientRunning();
     void clientNames_data();
@@ -369,6 +370,30 @@ void TestCleanPress::press()
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/a/Files/old.doc")));
     if (!refuseAfterFirst.isEmpty() || trashed == 0)
         QVERIFY(QFileInfo::exists(data + QStringLiteral("/b/Attachment/old.dat")));
+}
+
+// An account whose folder is refused is named after what the run did, on the
+// status line and on standard error; the other account is cleaned.
+void TestCleanPress::refusedAccountShown()
+{
+    const QString a = QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\a");
+    build(dataFolder() + QStringLiteral("/a"), {QStringLiteral("Files/old.doc=900")});
+    const QByteArray config = ConfigJson::document(
+        {a, QStringLiteral("C:\\Users\\me")},
+        {ConfigJson::record("x", "365", "true", "f"), ConfigJson::record("y", "365", "true", "f")});
+    const std::unique_ptr<MainWindow> w = window(config);
+    StdoutCapture errors(STDERR_FILENO);
+    StdoutCapture capture;
+    clickClean(*w);
+    const QByteArrayList errorLines = errors.lines();
+
+    const QString refusal = QStringLiteral(
+        "account 1 (y): its \"data_dir\" entry \"C:\\Users\\me\" is a user's home folder");
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    QCOMPARE(info->text(), summary(1, 0) + QStringLiteral("\n未清理的账号1个：") + refusal);
+    QVERIFY2(errorLines.contains("chatsweep: not cleaned: " + refusal.toUtf8()),
+             errorLines.join(" | ").constData());
+    QVERIFY(!QFileInfo::exists(dataFolder() + QStringLiteral("/a/Files/old.doc")));
 }
 
 // Pending events are handled during the run, not only after it: the window

@@ -214,8 +214,9 @@ void TestExpiredScan::beforeDeadline()
 void TestExpiredScan::monthFolder_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("isMonth");
-    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("isMonth"); // starts as one: four digits, a hyphen, two digits
+    // Starts as a month folder does but is none in full: left alone.
+    QTest::addColumn<bool>("skipped");
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
     QTest::newRow("2020-04") << QStringLiteral("2020-04") << true << false << 2020 << 4;
@@ -246,21 +247,19 @@ void TestExpiredScan::monthFolder_data()
     QTest::newRow("2020-04-01") << QStringLiteral("2020-04-01") << true << true << 0 << 0;
     QTest::newRow("2020-04x") << QStringLiteral("2020-04x") << true << true << 0 << 0;
     QTest::newRow("2020-04 (1)") << QStringLiteral("2020-04 (1)") << true << true << 0 << 0;
+    QTest::newRow("2024-05-backup") << QStringLiteral("2024-05-backup") << true << true << 0 << 0;
 }
 
 void TestExpiredScan::monthFolder()
 {
     QFETCH(QString, name);
     QFETCH(bool, isMonth);
-    QFETCH(bool, fails);
+    QFETCH(bool, skipped);
     QFETCH(int, year);
     QFETCH(int, month);
-    if (fails) {
-        QVERIFY_EXCEPTION_THROWN(ExpiredScan::monthFolder(name), Error);
-        return;
-    }
     const std::optional<ExpiredScan::Month> found = ExpiredScan::monthFolder(name);
-    QCOMPARE(found.has_value(), isMonth);
+    QCOMPARE(found.has_value(), isMonth && !skipped);
+    QCOMPARE(ExpiredScan::looksLikeMonth(name), isMonth);
     if (found) {
         QCOMPARE(found->year, qint64(year));
         QCOMPARE(found->month, qint64(month));
@@ -595,8 +594,6 @@ void TestExpiredScan::failure_data()
     QTest::newRow("file there in the threshold month")
         << qint64(365) << QByteArray("p")
         << QByteArrayList {"db_storage/", "msg/attach/0a1b/2020-04/Img=900d"} << false;
-    QTest::newRow("bad month text") << qint64(365) << QByteArray("p")
-                                    << QByteArrayList {"FileStorage/Image/2020-04-01/"} << false;
     QTest::newRow("1000000 days, no folders")
         << qint64(1000000) << QByteArray("v") << QByteArrayList {} << false;
 }

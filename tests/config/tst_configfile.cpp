@@ -622,6 +622,8 @@ QString described(const std::vector<AccountSettings> &accounts)
                         .arg(QLatin1Char(a.files ? 'f' : '-'))
                         .arg(QLatin1Char(a.pictures ? 'p' : '-'))
                         .arg(QLatin1Char(a.videos ? 'v' : '-'));
+            if (!a.refusal.empty())
+                part += QStringLiteral(" refused: ") + QString::fromStdString(a.refusal);
         }
         parts << part;
     }
@@ -645,37 +647,47 @@ void TestConfigFile::accountsForCleaning_data()
                   const char *error = "") {
         QTest::newRow(name) << json << QString::fromUtf8(accounts) << QString::fromUtf8(error);
     };
-    row("enabled, flags by the truth rule", R"({"data_dir": ["C:\\x"], "users": [)" + a + "]}",
-        "0 on C:\\x 30 c-pv");
+    row("enabled, flags by the truth rule", R"({"data_dir": ["C:\\d\\x"], "users": [)" + a + "]}",
+        "0 on C:\\d\\x 30 c-pv");
     row("days as text with blanks, sign and zeros",
-        R"({"data_dir": ["/x"], "users": [{"is_clean": true, "clean_days": " +030 ",)"
+        R"({"data_dir": ["/d/x"], "users": [{"is_clean": true, "clean_days": " +030 ",)"
         R"( "clean_pic_cache": 0, "clean_file": [1], "clean_pic": {}, "clean_video": null}]})",
-        "0 on /x 30 -f--");
+        "0 on /d/x 30 -f--");
     row("disabled record needs nothing else", R"({"users": [{"is_clean": false}]})", "0 off");
     row("disabled records beyond data_dir",
-        R"({"data_dir": ["/x"], "users": [)" + a
+        R"({"data_dir": ["/d/x"], "users": [)" + a
             + R"(, {"is_clean": 0, "clean_days": "x"}, {"is_clean": ""}]})",
-        "0 on /x 30 c-pv; 1 off; 2 off");
+        "0 on /d/x 30 c-pv; 1 off; 2 off");
     row("disabled record in the middle keeps the pairing",
-        R"({"data_dir": ["/x", "/y", "/z"], "users": [{"is_clean": []}, {"is_clean": []}, )" + a
-            + "]}",
-        "0 off; 1 off; 2 on /z 30 c-pv");
+        R"({"data_dir": ["/d/x", "/d/y", "/d/z"], "users": [{"is_clean": []}, {"is_clean": []}, )"
+            + a + "]}",
+        "0 off; 1 off; 2 on /d/z 30 c-pv");
     row("enabled record beyond data_dir",
-        R"({"data_dir": ["/x"], "users": [{"is_clean": false}, )" + a + "]}", "",
+        R"({"data_dir": ["/d/x"], "users": [{"is_clean": false}, )" + a + "]}", "",
         R"(account 1 (a) has no folder in "data_dir")");
     row("no data_dir", R"({"users": [)" + a + "]}", "",
         R"(account 0 (a) has no folder in "data_dir")");
     row("data_dir entry not a string", R"({"data_dir": [7], "users": [)" + a + "]}", "",
         R"(account 0 (a) has no folder in "data_dir")");
-    row("relative data_dir entry", R"({"data_dir": ["acct"], "users": [)" + a + "]}", "",
-        R"(account 0 (a): its "data_dir" entry is not an absolute path)");
+    // A folder or an age a clean must not take refuses its own account only.
+    row("relative data_dir entry", R"({"data_dir": ["acct"], "users": [)" + a + "]}",
+        R"(0 on acct 30 c-pv refused: account 0 (a): its "data_dir" entry "acct" is not an)"
+        R"( absolute path)");
+    QByteArray negative = a;
+    negative.replace(R"("clean_days": 30)", R"("clean_days": -5)");
+    row("negative days", R"({"data_dir": ["/d/x"], "users": [)" + negative + "]}",
+        R"(0 on /d/x -5 c-pv refused: account 0 (a): "clean_days" is negative (-5))");
+    QByteArray zero = a;
+    zero.replace(R"("clean_days": 30)", R"("clean_days": 0)");
+    row("zero days, as written", R"({"data_dir": ["/d/x"], "users": [)" + zero + "]}",
+        "0 on /d/x 0 c-pv");
     QByteArray notWhole = a;
     notWhole.replace(R"("clean_days": 30)", R"("clean_days": "30 days")");
-    row("days not whole", R"({"data_dir": ["/x"], "users": [)" + notWhole + "]}", "",
+    row("days not whole", R"({"data_dir": ["/d/x"], "users": [)" + notWhole + "]}", "",
         R"(account 0 (a): "clean_days" is not a whole number)");
     QByteArray noVideo = a;
     noVideo.replace(R"(, "clean_video": "no")", "");
-    row("a category missing", R"({"data_dir": ["/x"], "users": [)" + noVideo + "]}", "",
+    row("a category missing", R"({"data_dir": ["/d/x"], "users": [)" + noVideo + "]}", "",
         R"(account 0 (a) lacks "clean_video")");
     row("no is_clean, no wechat_id", R"({"users": [{"clean_days": 1}]})", "",
         R"(account 0 lacks "is_clean")");

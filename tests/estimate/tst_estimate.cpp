@@ -318,8 +318,10 @@ void TestEstimate::failedScan()
 {
     const std::string account = m_root + "/wxid_a";
     QCOMPARE(AccountFixture::build(account), std::string());
-    QCOMPARE(FixtureTree::makeFolder(account + "/FileStorage/Image/2020-04-01"), std::string());
-    QVERIFY_EXCEPTION_THROWN(Estimate::ofRun(AccountFixture::settings(account)), Error);
+    // The threshold would fall before the year 1.
+    Document settings = AccountFixture::settings(account);
+    settings["users"][0]["clean_days"] = 1000000;
+    QVERIFY_EXCEPTION_THROWN(Estimate::ofRun(settings), Error);
 }
 
 void TestEstimate::newerRequestSupersedes()

@@ -151,8 +151,11 @@ void TestWindows::estimateAtStartup_data()
 
     QTest::newRow("estimated") << QStringLiteral("ours") << initial << true;
     QTest::newRow("never painted") << QStringLiteral("ours") << initial << false;
-    QTest::newRow("scan fails") << QStringLiteral("bad month folder") << QStringLiteral("无法估算")
-                                << true;
+    QTest::newRow("scan fails") << QStringLiteral("days beyond the calendar")
+                                << QStringLiteral("无法估算") << true;
+    QTest::newRow("folder that only looks like a month")
+        << QStringLiteral("odd month folder")
+        << initial + QStringLiteral("\n已跳过 1 个无法识别的文件夹") << true;
     QTest::newRow("unreadable settings")
         << QStringLiteral("not json") << QStringLiteral("无法估算") << true;
     QTest::newRow("no settings yet")
@@ -170,9 +173,12 @@ void TestWindows::estimateAtStartup()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"users\": [");
     } else if (!settings.isNull()) {
-        writeSettings(AccountFixture::settings(m_account));
+        Document document = AccountFixture::settings(m_account);
+        if (settings == QLatin1String("days beyond the calendar"))
+            document["users"][0]["clean_days"] = 1000000;
+        writeSettings(document);
     }
-    if (settings == QLatin1String("bad month folder"))
+    if (settings == QLatin1String("odd month folder"))
         QVERIFY(QDir().mkpath(QString::fromStdString(m_account + "/FileStorage/Image/2020-04x")));
 
     MainWindow window(m_program);

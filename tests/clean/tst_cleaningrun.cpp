@@ -673,9 +673,11 @@ void TestCleaningRun::folderOnlyLikeAMonth()
 
     CleaningRun estimated(ExpiredScan([] { return Moment {fixedNow, 0}; }));
     estimated.plan(config);
-    const std::vector<std::string> skipped
-        = {nativePath(months + QStringLiteral("2024-05-backup"))};
-    QCOMPARE(estimated.skippedFolders(), skipped);
+    QCOMPARE(int(estimated.skippedFolders().size()), 1);
+    // Native separators on Windows.
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(
+                 QString::fromStdString(estimated.skippedFolders().front()))),
+             months + QStringLiteral("2024-05-backup"));
     const Tally tally = Estimate::ofRun(config);
     QCOMPARE(tally.folders, qint64(2));
     QCOMPARE(tally.skippedFolders, qint64(1));

@@ -554,6 +554,8 @@ void TestCleaningRun::refusedFolder_data()
     row("home folder", QStringLiteral("@/home"), "365", "home", "is the home folder");
     row("home folder, written with a trailing slash", QStringLiteral("@/home/"), "365", "home",
         "is the home folder");
+    row("a link to the home folder", QStringLiteral("@/data/to-home"), "365", "home",
+        "is the home folder");
     row("ancestor of the home folder", QStringLiteral("@"), "365", "", "holds the home folder");
     row("root", QStringLiteral("/"), "365", "", "root");
     row("/usr", QStringLiteral("/usr"), "365", "", "folder directly in one");
@@ -609,6 +611,13 @@ void TestCleaningRun::refusedFolder()
         const QString folder = root + QLatin1Char('/') + canary;
         QVERIFY(makeFile(folder + QStringLiteral("/Files/thesis.odt"), 900));
         QVERIFY(makeFile(folder + QStringLiteral("/Files/notes.txt"), 1));
+    }
+    if (entry.endsWith(QLatin1String("/to-home"))) {
+        if (!TestSystem::hasSymbolicLinks())
+            QSKIP("needs symbolic links");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/data")));
+        QVERIFY(
+            QFile::link(root + QStringLiteral("/home"), root + QStringLiteral("/data/to-home")));
     }
     const QString flat = root + QStringLiteral("/data/flat");
     QVERIFY(makeFile(flat + QStringLiteral("/Files/old.doc"), 900));

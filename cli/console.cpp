@@ -106,6 +106,9 @@ void plan(CleaningRun &run, const Document &config, const QString &origin)
         throw UsageError {
             QStringLiteral("%1: %2").arg(origin, QString::fromStdString(error.what()))};
     }
+    // The other accounts go on; these are left alone, whole.
+    for (const std::string &line : run.refusedAccounts())
+        say(QStringLiteral("not cleaned: %1").arg(QString::fromStdString(line)));
 }
 
 void report(const std::vector<CleanLedger::Account> &accounts, bool json)

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void windowCleanUndoneByConsole();
     void badInputMovesNothing_data();
     void badInputMovesNothing();
+    void refusedAccountNamed();
     void refusals_data();
     void refusals();
     void helpAndVersion();
@@ -432,6 +433,30 @@ void TestCli::badInputMovesNothing()
     QVERIFY2(ran.out.isEmpty(), ran.out.constData());
     QCOMPARE(FixtureTree::snapshot(m_account), before);
     QVERIFY(!QFile::exists(ProgramFiles::of(m_program).cleanRecord()));
+}
+
+// An account whose folder is the home folder is named and left alone; the
+// other account is cleaned.
+void TestCli::refusedAccountNamed()
+{
+    const QString home = m_root->path() + QStringLiteral("/home");
+    QVERIFY(TestSystem::makeFileModifiedAt(
+        QFile::encodeName(home + QStringLiteral("/Files/thesis.odt")),
+        std::time(nullptr) - 900 * 86400));
+    Document settings = AccountFixture::settings(m_account);
+    Document second = settings["users"][0];
+    second["wechat_id"] = "wxid_home";
+    settings["users"].push_back(second);
+    settings["data_dir"].push_back(home.toStdString());
+    ConfigFile::write(configPath(), settings);
+
+    const Ran ran = run({QStringLiteral("clean"), QStringLiteral("--yes")});
+    QCOMPARE(ran.status, 0);
+    QVERIFY2(ran.err.contains("not cleaned: account 1 (wxid_home): its \"data_dir\" entry \""
+                              + QFile::encodeName(home) + "\" is the home folder"),
+             ran.err.constData());
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("/Files/thesis.odt")));
+    QVERIFY(!FixtureTree::exists(m_account + "/Video/old.mp4"));
 }
 
 void TestCli::refusals_data()

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 
 #include "cleanrecord.h"
+#include "configfile.h"
 #include "error.h"
 #include "estimator.h"
 #include "programfiles.h"
@@ -78,6 +79,15 @@ void MainWindow::undoLastClean()
 
     UndoRun undo(ProgramFiles::of(working_dir).cleanRecord());
     try {
+        // Items go back only below an account folder that the settings name;
+        // unreadable settings name none, and the items stay in the bin.
+        std::vector<std::string> accounts {std::string()};
+        try {
+            accounts = UndoRun::accountFoldersOf(
+                ConfigFile::read(ProgramFiles::of(working_dir).configFile()));
+        } catch (const Error &) { }
+        undo.setAccountFolders(accounts.empty() ? std::vector<std::string> {std::string()}
+                                                : accounts);
         undo.load();
         if (undo.total() == 0) {
             setWarninginfo(shown(nothingText));

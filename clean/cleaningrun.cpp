@@ -3,7 +3,10 @@
 #include <limits>
 
 #include "error.h"
+#include "folderlisting.h"
 #include "itemsize.h"
+#include "storedpath.h"
+#include "trashorphans.h"
 
 namespace {
 
@@ -55,8 +58,13 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
                 m_refusedAccounts.push_back(std::move(refusal));
                 continue;
             }
+            // Held from before its scan, so that what moves comes from the
+            // folder that was scanned.
+            const std::string held = nativePath(StoredPath::toNative(account.folder));
+            m_recycleBin.holdAccountFolder(held);
             m_scan.get_fileNum(account.folder, account.ageDays, account.pictureCache, account.files,
                                account.pictures, account.videos, file_list, dir_list);
+            m_recycleBin.holdAccountFolder(held);
         }
         if (!file_list.empty() || !dir_list.empty()) {
             m_totalFiles = addedCount(m_totalFiles, file_list.size());
@@ -84,14 +92,39 @@ std::optional<BinShortfall> CleaningRun::shortfall()
     return m_recycleBin.shortfallFor(lists, m_heartbeat);
 }
 
-void CleaningRun::run()
+bool CleaningRun::run()
 {
-    if (m_record)
+    std::optional<CleanRecord::RunLock> lock;
+    if (m_record) {
+        // Prepared first: that makes the record's folder, where the lock
+        // goes.  A record prepared replaces nothing until its first item.
         m_record->prepare();
+        lock.emplace(m_record->path());
+        if (!lock->tryLock())
+            return false;
+    }
+    // A clean stopped in the middle may have left an info file whose item
+    // never moved; a young one may be another move's, still under way.
+    std::vector<std::string> accounts;
+    for (const std::unique_ptr<multiDeleteThread> &worker : m_workers)
+        accounts.push_back(worker->files().empty() ? worker->folders().account()
+                                                   : worker->files().account());
+    TrashOrphans::sweep(accounts, std::chrono::minutes(10));
+    // Where the bin says beforehand where an item goes, its line is written
+    // before it moves, so that a kill at any point leaves no item in the
+    // trash that the record does not know; elsewhere it follows the move.
+    bool noted = false;
+    if (m_record) {
+        m_recycleBin.setBeforeMove(
+            [this, &noted](const Item &item, bool folder, const Trashed &where) {
+                m_record->append({folder, std::string(item.account), item.path(), where.file});
+                noted = true;
+            });
+    }
     for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {
         // What moves once the record cannot take it could not be undone.
         if (m_record && m_record->failed())
-            return;
+            break;
         // Weighed before anything of the account moves: afterwards the
         // items lie where the bin may not say.
         std::vector<quint64> sizes;
@@ -111,20 +144,28 @@ void CleaningRun::run()
             }
         }
         std::size_t next = 0; // items move in order, files first
-        worker->setMoveObserver([this, sizes = std::move(sizes), next](
+        worker->setMoveObserver([this, &noted, sizes = std::move(sizes), next](
                                     const Item &item, bool folder, const Trashed &where) mutable {
-            // A recycle bin that does not say where the item went leaves
-            // nothing to put back by.
-            if (m_record && !where.file.empty())
-                m_record->append({folder, std::string(item.account), item.path(), where.file});
-            ++(folder ? m_freed.folders : m_freed.files);
-            if (next < sizes.size())
-                m_freed.bytes += sizes[next++];
-            if (m_moved)
-                m_moved(item, folder, where);
+            const quint64 size = next < sizes.size() ? sizes[next++] : 0;
+            if (where.gone) {
+                ++m_gone;
+            } else {
+                // A recycle bin that does not say where the item went
+                // leaves nothing to put back by.
+                if (m_record && !noted && !where.file.empty())
+                    m_record->append({folder, std::string(item.account), item.path(), where.file});
+                ++(folder ? m_freed.folders : m_freed.files);
+                m_freed.bytes += size;
+                if (m_moved)
+                    m_moved(item, folder, where);
+            }
+            noted = false;
         });
         worker->run();
+        noted = false;
     }
+    m_recycleBin.setBeforeMove(nullptr);
+    return true;
 }
 
 std::vector<std::string> CleaningRun::refusals() const

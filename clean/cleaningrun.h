@@ -75,18 +75,24 @@ public:
     std::optional<BinShortfall> shortfall();
 
     // Runs every worker to its end, one after another.  A worker that fails
-    // stops only itself.  Throws Error, before anything moves, when the
-    // record cannot be written.
-    void run();
+    // stops only itself; an item already gone is counted and passed over.
+    // With a record, false when another instance is cleaning or undoing
+    // (it holds the lock beside the record): then nothing has moved.
+    // Throws Error, before anything moves, when the record cannot be
+    // written.
+    bool run();
 
-    // The items moved so far.
-    int moved() const { return (*m_count)[0]; }
     // What run() moved, each item weighed just before its move: what the
     // clean freed, whether or not the bin says where the items went.
     const Tally &freed() const { return m_freed; }
     // After run(): for each worker that stopped early, its line naming the
     // item that stayed and why, in account order.
     std::vector<std::string> refusals() const;
+    // The items moved so far.  The progress counts the items already gone
+    // too, so that it reaches the total when every item has had its turn.
+    int moved() const { return (*m_count)[0] - m_gone; }
+    // The items that were no longer there when their turn came.
+    int alreadyGone() const { return m_gone; }
 
 private:
     ExpiredScan m_scan;
@@ -101,4 +107,5 @@ private:
     int m_totalFiles = 0;
     int m_totalDirs = 0;
     Tally m_freed;
+    int m_gone = 0;
 };

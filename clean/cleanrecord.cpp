@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 #ifdef _WIN32
@@ -185,7 +186,16 @@ namespace {
 // million items is never held whole.  Nothing when there is no file or its
 // first line is not ours; throws Error when it cannot be read.
 template<typename Visit>
+void eachLineAt(const QString &path, Visit visit);
+
+template<typename Visit>
 void eachLine(const QString &path, Visit visit)
+{
+    eachLineAt(path, [&](const std::string &line, qint64) { return visit(line); });
+}
+
+template<typename Visit>
+void eachLineAt(const QString &path, Visit visit)
 {
     QFile file(path);
     if (!file.exists())
@@ -195,6 +205,7 @@ void eachLine(const QString &path, Visit visit)
     bool headerSeen = false;
     std::string line;
     while (!file.atEnd()) {
+        const qint64 at = file.pos();
         const QByteArray bytes = file.readLine();
         if (file.error() != QFileDevice::NoError)
             throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
@@ -208,7 +219,7 @@ void eachLine(const QString &path, Visit visit)
             headerSeen = true;
             continue;
         }
-        if (!visit(line))
+        if (!visit(line, at))
             return;
     }
     if (file.error() != QFileDevice::NoError)
@@ -216,6 +227,85 @@ void eachLine(const QString &path, Visit visit)
 }
 
 } // namespace
+
+std::vector<std::uint64_t> standingOffsets(const QString &path)
+{
+    // Eight bytes an item, and while notes are matched sixteen more: the
+    // lines themselves stay in the file.
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::pair<std::uint64_t, Entry>> notes;
+    const std::hash<std::string> hash;
+    eachLineAt(path, [&](const std::string &line, qint64 at) {
+        const std::optional<std::string> body = checkedBody(line);
+        if (!body)
+            return true;
+        bool putBack = false;
+        std::optional<Entry> entry = entryOf(*body, &putBack);
+        if (!entry)
+            return true;
+        const std::uint64_t key = hash(lineFor(*entry));
+        if (putBack) {
+            notes.emplace_back(key, std::move(*entry));
+        } else {
+            offsets.push_back(std::uint64_t(at));
+            hashes.push_back(key);
+        }
+        return true;
+    });
+    if (notes.empty())
+        return offsets;
+
+    // A note cancels the earliest line of the same item still standing.
+    std::vector<std::uint32_t> byHash(offsets.size());
+    for (std::size_t i = 0; i < byHash.size(); ++i)
+        byHash[i] = std::uint32_t(i);
+    std::stable_sort(byHash.begin(), byHash.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return hashes[a] < hashes[b]; });
+    std::vector<bool> cancelled(offsets.size(), false);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    for (const auto &note : notes) {
+        auto it
+            = std::lower_bound(byHash.begin(), byHash.end(), note.first,
+                               [&](std::uint32_t i, std::uint64_t key) { return hashes[i] < key; });
+        for (; it != byHash.end() && hashes[*it] == note.first; ++it) {
+            if (cancelled[*it])
+                continue;
+            // Equal hashes are not yet the same item: the line tells.
+            const std::optional<Entry> entry = entryAt(file, offsets[*it]);
+            if (entry && *entry == note.second) {
+                cancelled[*it] = true;
+                break;
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (!cancelled[i])
+            offsets[kept++] = offsets[i];
+    }
+    offsets.resize(kept);
+    offsets.shrink_to_fit();
+    return offsets;
+}
+
+std::optional<Entry> entryAt(QFile &file, std::uint64_t offset)
+{
+    if (!file.seek(qint64(offset)))
+        return std::nullopt;
+    QByteArray bytes = file.readLine();
+    if (!bytes.endsWith('\n'))
+        return std::nullopt;
+    bytes.chop(1);
+    const std::optional<std::string> body = checkedBody(bytes.toStdString());
+    bool putBack = false;
+    std::optional<Entry> entry = body ? entryOf(*body, &putBack) : std::nullopt;
+    if (!entry || putBack)
+        return std::nullopt;
+    return entry;
+}
 
 std::vector<Entry> read(const QString &path)
 {
@@ -286,6 +376,21 @@ void forEach(const QString &path, const std::function<bool(const Entry &)> &visi
         const std::optional<Entry> entry = body ? entryOf(*body, &putBack) : std::nullopt;
         return !entry || visit(*entry);
     });
+}
+
+RunLock::RunLock(const QString &recordPath)
+    : m_lock(std::make_unique<QLockFile>(recordPath + QLatin1String(".lock")))
+{
+    // A clean of a million items may run for long: only a dead process
+    // leaves a lock that may be taken over, never an old one.
+    m_lock->setStaleLockTime(0);
+}
+
+RunLock::~RunLock() = default;
+
+bool RunLock::tryLock()
+{
+    return m_lock->tryLock(0);
 }
 
 bool remove(const QString &path)

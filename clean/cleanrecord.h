@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QString>
 
 class QFile;
+class QLockFile;
 class QSaveFile;
 
 // The record of the last clean: for every item moved, where it came from and
@@ -47,6 +50,31 @@ std::vector<Entry> read(const QString &path);
 // `visit` stops); for a record of a million items.  Throws as read() does.
 void forEach(const QString &path, const std::function<bool(const Entry &)> &visit);
 
+// The lock file beside the record that a clean or an undo holds while it
+// runs, so that two instances never work on the trash and the record at
+// once.  A lock whose process has died is taken over.
+class RunLock
+{
+public:
+    explicit RunLock(const QString &recordPath);
+    ~RunLock();
+    RunLock(const RunLock &) = delete;
+    RunLock &operator=(const RunLock &) = delete;
+    // False, at once, when another instance holds it.
+    bool tryLock();
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// Where each item of read() begins in the file, in the same order: a few
+// bytes an item for an undo of a million, which reads each line again with
+// entryAt() when its turn comes.  Throws as read() does.
+std::vector<std::uint64_t> standingOffsets(const QString &path);
+// The item whose line begins at `offset` of the open record, or nothing
+// when no whole item line is there.
+std::optional<Entry> entryAt(QFile &file, std::uint64_t offset);
+
 // Removes the record; true when none is left.
 bool remove(const QString &path);
 
@@ -77,6 +105,7 @@ public:
     // True once a line could not be written: every later line is refused,
     // and a run stops before its next batch.
     bool failed() const { return m_failed; }
+    const QString &path() const { return m_path; }
     // Flushes the record to the disk; a new record that got no item leaves
     // the old one as it was.  Never throws.
     void finish();

@@ -9,10 +9,11 @@
 
 #include "itemlist.h"
 
-int openItemFolder(const Item &item, std::string &reached)
+int openItemFolder(const Item &item, std::string &reached, int account)
 {
     reached = std::string(item.account);
-    int fd = open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = account >= 0 ? openat(account, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     std::string_view rest = item.folder;

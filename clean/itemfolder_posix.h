@@ -13,4 +13,6 @@ struct Item;
 // set and `reached` naming the folder that could not be opened (the account
 // folder itself, or one below it).  A component that is not a plain name
 // ("", ".", "..") fails with EINVAL.
-int openItemFolder(const Item &item, std::string &reached);
+// Where `account` is an open descriptor of the account folder, the walk
+// starts from it rather than from the folder's name.
+int openItemFolder(const Item &item, std::string &reached, int account = -1);

@@ -19,6 +19,9 @@ struct Trashed
     // Its info file (info/<name>.trashinfo); empty where the platform keeps
     // none that we write.
     std::string info;
+    // The item was no longer there when its turn came (removed since the
+    // scan): nothing moved, and nothing of the user's was lost by us.
+    bool gone = false;
 };
 
 // Moves files and folders to the desktop's recycle bin, so that every item can
@@ -42,8 +45,20 @@ public:
     // folder on the way is opened from the one above without following a
     // link (a link there refuses the move), and a link as the item itself
     // is moved as the link.  So a folder swapped for a link after the scan
-    // cannot lead the move elsewhere.  Throws Error as the path form does.
+    // cannot lead the move elsewhere.  An item that is no longer there, or
+    // whose folder below the account folder is gone, moves nothing and comes
+    // back as `gone` where the platform can tell (the freedesktop trash).
+    // Throws Error as the path form does.
     Trashed moveToTrash(const Item &item);
+
+    // Opens the account folder `account` (native bytes, as the items of its
+    // lists name it) and holds it, where the platform can: call it before
+    // the account is scanned and again after.  Its items then move from the
+    // folder held, and an item whose account folder no longer leads there
+    // (swapped for a link or another folder since) is refused, never
+    // followed.  Throws Error when the second call finds another folder
+    // than the first; a folder that cannot be opened is not held.
+    void holdAccountFolder(const std::string &account);
 
     // Moves the file, folder (with its contents) or symbolic link (the link
     // itself) at `path` to the recycle bin and returns when that is done.
@@ -58,8 +73,20 @@ public:
     Trashed moveToTrash(const std::string &path);
 
     // Called after each item of a batch has moved, in order, with where it
-    // now lies; `folder` tells which of the two lists it came from.
+    // now lies (or that it was already gone); `folder` tells which of the
+    // two lists it came from.
     using Moved = std::function<void(const Item &item, bool folder, const Trashed &where)>;
+
+    // Called where the platform knows where an item goes before it moves
+    // (the freedesktop trash): once the item's info file exists, just before
+    // the item itself moves, with where it will lie and whether it is a
+    // folder item (from a batch's folders, a link among them included, or a
+    // folder itself).  What it throws stops
+    // that move: the info file is taken away again, the item stays where it
+    // is, and the Item form of moveToTrash (and so moveBatch) throws it on.
+    // Other platforms never call it; `moved` is all they say.
+    using Moving = std::function<void(const Item &item, bool folder, const Trashed &where)>;
+    void setBeforeMove(Moving moving) { m_beforeMove = std::move(moving); }
 
     // Moves the items of `files`, then those of `folders`, in order, each as
     // the Item form of moveToTrash would, in one go where the system allows
@@ -82,4 +109,7 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    Moving m_beforeMove;
+    // While moveBatch moves the folders' list.
+    bool m_inFolderList = false;
 };

@@ -210,6 +210,13 @@ struct TrashFolderGone
     const TrashFolder *trash;
 };
 
+Trashed gone()
+{
+    Trashed result;
+    result.gone = true;
+    return result;
+}
+
 bool isWithin(const std::string &path, const std::string &folder)
 {
     if (folder == "/")
@@ -235,7 +242,19 @@ struct RecycleBin::Private
     std::string openFolder;
     int openFd = -1;
 
-    ~Private() { closeFolder(); }
+    // Set while an Item is moved: told where it goes before the rename.
+    std::function<void(bool isFolder, const Trashed &where)> beforeRename;
+
+    // Account folders opened around their scan, by the name their items
+    // give.
+    std::unordered_map<std::string, int> heldAccounts;
+
+    ~Private()
+    {
+        closeFolder();
+        for (const auto &held : heldAccounts)
+            close(held.second);
+    }
     void closeFolder();
     int folderOf(const Item &item, const std::string &path);
 
@@ -310,14 +329,30 @@ Trashed RecycleBin::Private::moveInto(TrashFolder &trash, int parent, const std:
         if (error != 0)
             refuse(shown, "cannot write " + trash.path() + "/info/" + infoName, error);
 
+        const Trashed where {trash.path() + "/files/" + inTrash,
+                             trash.path() + "/info/" + infoName};
+        if (beforeRename) {
+            // Whoever notes the move (the undo record) must have it before
+            // the item goes; if it cannot, the item does not go.
+            try {
+                beforeRename(isFolder, where);
+            } catch (...) {
+                unlinkat(trash.infoFd(), infoName.c_str(), 0);
+                throw;
+            }
+        }
         error = renameNoReplace(parent, name.c_str(), isFolder, trash.filesFd(), inTrash.c_str());
         if (error == 0)
-            return {trash.path() + "/files/" + inTrash, trash.path() + "/info/" + infoName};
+            return where;
         unlinkat(trash.infoFd(), infoName.c_str(), 0);
         if (error == EEXIST) // an orphan in files/: left alone
             continue;
         if (error == ENOENT && isRemoved(trash.filesFd()))
             throw TrashFolderGone {&trash};
+        struct stat st;
+        if (error == ENOENT && fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            && errno == ENOENT)
+            return gone(); // removed in the instant before the rename
         if (error == EXDEV)
             refuse(shown, "it would have to be copied to another file system", error);
         refuse(shown, "cannot rename it into " + trash.path() + "/files", error);
@@ -355,9 +390,38 @@ Trashed withTrashRetried(const std::string &path, Move move,
 
 Trashed RecycleBin::moveToTrash(const Item &item)
 {
+    struct Hook
+    {
+        Private &d;
+        ~Hook() { d.beforeRename = nullptr; }
+    } hook {*d};
+    if (m_beforeMove) {
+        d->beforeRename = [&](bool isFolder, const Trashed &where) {
+            m_beforeMove(item, m_inFolderList || isFolder, where);
+        };
+    }
     return withTrashRetried(
         item.path(), [&] { return d->moveItem(item); },
         [this](const TrashFolder *trash) { d->forget(trash); });
+}
+
+void RecycleBin::holdAccountFolder(const std::string &account)
+{
+    const int fd = open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto held = d->heldAccounts.find(account);
+    if (held == d->heldAccounts.end()) {
+        if (fd >= 0)
+            d->heldAccounts.emplace(account, fd);
+        return;
+    }
+    struct stat now;
+    struct stat before;
+    const bool same = fd >= 0 && fstat(fd, &now) == 0 && fstat(held->second, &before) == 0
+        && now.st_dev == before.st_dev && now.st_ino == before.st_ino;
+    if (fd >= 0)
+        close(fd);
+    if (!same)
+        throw Error("the account folder " + account + " changed while it was scanned");
 }
 
 Trashed RecycleBin::moveToTrash(const std::string &path)
@@ -401,10 +465,27 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
     if (openFd >= 0 && openAccount == item.account && openFolder == item.folder)
         return openFd;
     closeFolder();
+    int account = -1;
+    const auto held = heldAccounts.find(std::string(item.account));
+    if (held != heldAccounts.end()) {
+        // The trash notes the path by its name: it must still lead to the
+        // folder that was scanned, or the undo would follow it elsewhere.
+        struct stat named;
+        struct stat scanned;
+        if (stat(std::string(item.account).c_str(), &named) != 0
+            || fstat(held->second, &scanned) != 0 || named.st_dev != scanned.st_dev
+            || named.st_ino != scanned.st_ino)
+            refuse(path,
+                   "its account folder " + std::string(item.account)
+                       + " is no longer the folder that was scanned");
+        account = held->second;
+    }
     std::string reached;
-    const int fd = openItemFolder(item, reached);
+    const int fd = openItemFolder(item, reached, account);
     if (fd < 0) {
         const int error = errno;
+        if (error == ENOENT && reached != item.account)
+            return -1; // a folder below the account removed since the scan
         if (reached == item.account)
             refuse(path, "cannot open the account folder " + reached, error);
         if (error == EINVAL)
@@ -424,6 +505,8 @@ Trashed RecycleBin::Private::moveItem(const Item &item)
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         refuse(full, "not the name of an entry");
     const int parent = folderOf(item, full);
+    if (parent < 0)
+        return gone();
     return moveAt(parent, name, full, full, [&] {
         // Below the account folder no component is a link (each was opened
         // without following one), so this is the real place of the item.
@@ -448,8 +531,11 @@ Trashed RecycleBin::Private::movePath(const std::string &path)
     } closer {fd};
     // A link on the way may lead anywhere: another file system's trash is
     // found from the real folder of the item.
-    return moveAt(fd, item.name, joined(parent, item.name), path,
-                  [&] { return item.hasDotDot ? parent : resolved(path, parent); });
+    const Trashed where = moveAt(fd, item.name, joined(parent, item.name), path,
+                                 [&] { return item.hasDotDot ? parent : resolved(path, parent); });
+    if (where.gone)
+        refuse(path, "cannot read its status", ENOENT);
+    return where;
 }
 
 // Moves `name` of the open folder `parent`; `full` is its whole path as the
@@ -459,8 +545,11 @@ Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const s
                                     const std::function<std::string()> &realParent)
 {
     struct stat st;
-    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return gone();
         refuse(shown, "cannot read its status", errno);
+    }
     const bool isFolder = S_ISDIR(st.st_mode);
 
     TrashFolder *home = nullptr;

@@ -6,8 +6,14 @@
 
 void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)
 {
+    struct InFolders
+    {
+        bool &flag;
+        ~InFolders() { flag = false; }
+    } inFolders {m_inFolderList};
     for (const Item &item : files)
         moved(item, false, moveToTrash(item));
+    m_inFolderList = true;
     for (const Item &item : folders)
         moved(item, true, moveToTrash(item));
 }

@@ -5,8 +5,10 @@
 
 #include "trashback.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -52,6 +54,37 @@ private:
 };
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+std::string realPath(const std::string &path)
+{
+    char *real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+bool isBelow(const std::string &path, const std::string &folder)
+{
+    return !folder.empty() && path.size() > folder.size() + 1
+        && path.compare(0, folder.size(), folder) == 0
+        && (folder == "/" || path[folder.size()] == '/');
+}
+
+// No "", "." or ".." component: the path names one place by its text.
+bool isPlain(const std::string &path)
+{
+    std::size_t pos = 1;
+    while (pos <= path.size()) {
+        const std::size_t end = std::min(path.find('/', pos), path.size());
+        const std::string part = path.substr(pos, end - pos);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        pos = end + 1;
+    }
+    return true;
+}
 
 std::string folderOf(const std::string &path)
 {
@@ -123,18 +156,32 @@ std::string storedPath(int infoDir, const std::string &infoName)
     return text.substr(start, text.find('\n', start) - start);
 }
 
-// The info file describes our item: the home trash stores the absolute path,
-// a top-directory trash the path below its top folder.
-bool describes(const std::string &stored, const std::string &original)
+// The info file describes our item: the home trash stores the absolute path
+// as the clean named it (perhaps through the account folder's link), a
+// top-directory trash the real path below its top folder `top`.
+bool describes(const std::string &stored, const std::string &original, const std::string &real,
+               const std::string &top)
 {
-    const std::string expected = TrashInfo::encodePath(original);
     if (stored.empty())
         return false;
     if (stored[0] == '/')
-        return stored == expected;
-    return expected.size() > stored.size()
-        && expected.compare(expected.size() - stored.size(), stored.size(), stored) == 0
-        && expected[expected.size() - stored.size() - 1] == '/';
+        return stored == TrashInfo::encodePath(original) || stored == TrashInfo::encodePath(real);
+    if (top.empty() || !isBelow(real, top))
+        return false;
+    return stored == TrashInfo::encodePath(real.substr(top == "/" ? 1 : top.size() + 1));
+}
+
+// The top folder of a top-directory trash ($top/.Trash/$uid or
+// $top/.Trash-$uid); empty for any other trash.
+std::string topOfTrash(const std::string &trashPath)
+{
+    const std::string name = nameOf(trashPath);
+    const std::string up = folderOf(trashPath);
+    if (name.rfind(".Trash-", 0) == 0)
+        return up;
+    if (nameOf(up) == ".Trash")
+        return folderOf(up);
+    return {};
 }
 
 class FreedesktopTrashBack : public TrashBack
@@ -149,6 +196,26 @@ public:
             why = "not an item of a trash: " + entry.location;
             return Outcome::Failed;
         }
+        // Only below the account folder the item came from, named by the
+        // settings, and by a path without detours.
+        if (!isBelow(entry.original, entry.root) || !isPlain(entry.original) || !isPlain(entry.root)
+            || entry.root == "/") {
+            why = "not an item below its account folder: " + entry.original;
+            return Outcome::Failed;
+        }
+        const std::string realRoot = realPath(entry.root);
+        if (!m_accounts.empty()) {
+            bool named = false;
+            for (const std::string &account : m_accounts)
+                named = named || (!realRoot.empty() && realPath(account) == realRoot);
+            if (!named) {
+                why = "not in an account folder of the settings: " + entry.original;
+                return Outcome::Failed;
+            }
+        }
+        const std::string real = realRoot.empty()
+            ? entry.original
+            : realRoot + entry.original.substr(entry.root.size());
         const std::string trashPath = folderOf(filesPath);
         Fd trash(open(trashPath.c_str(), folderFlags));
         if (!trash.valid()) {
@@ -167,14 +234,25 @@ public:
         // The slot may have been emptied and taken by another item since: only
         // an info file that names our original place lets the item go back.
         const std::string infoName = inTrash + ".trashinfo";
-        if (!describes(storedPath(info.get(), infoName), entry.original))
-            return Outcome::NotInTrash;
+        const bool ours = describes(storedPath(info.get(), infoName), entry.original, real,
+                                    topOfTrash(trashPath));
         struct stat st;
         if (fstatat(files.get(), inTrash.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
+            if (errno != ENOENT)
+                return failed(why, "cannot read the status of " + entry.location);
+            // The clean notes an item before it moves it: a clean stopped in
+            // between leaves the item in its place, and perhaps its info
+            // file, which holds nothing now.
+            struct stat place;
+            if (lstat(entry.original.c_str(), &place) != 0
+                || S_ISDIR(place.st_mode) != entry.folder)
                 return Outcome::NotInTrash;
-            return failed(why, "cannot read the status of " + entry.location);
+            if (ours)
+                unlinkat(info.get(), infoName.c_str(), 0);
+            return Outcome::InPlace;
         }
+        if (!ours)
+            return Outcome::NotInTrash;
         // A folder item may be a link that stood where a month folder goes,
         // and went as itself; a file item is never a folder.
         const bool isFolder = S_ISDIR(st.st_mode);

@@ -2,16 +2,39 @@
 
 #include <cstdio>
 
+#include <QFile>
+
 #include "error.h"
+#include "folderlisting.h"
+#include "storedpath.h"
 
 UndoRun::UndoRun(const QString &recordPath, std::unique_ptr<TrashBack> back)
     : m_path(recordPath)
     , m_back(std::move(back))
 { }
 
+void UndoRun::setAccountFolders(std::vector<std::string> folders)
+{
+    m_back->setAccountFolders(std::move(folders));
+}
+
+std::vector<std::string> UndoRun::accountFoldersOf(const Document &config)
+{
+    std::vector<std::string> folders;
+    const auto list = config.is_object() ? config.find(ConfigFile::Key::dataDir) : config.end();
+    if (list == config.end() || !list->is_array())
+        return folders;
+    for (const Document &folder : *list) {
+        if (folder.is_string())
+            folders.push_back(nativePath(
+                StoredPath::toNative(QString::fromStdString(folder.get<std::string>()))));
+    }
+    return folders;
+}
+
 void UndoRun::load()
 {
-    m_entries = CleanRecord::read(m_path);
+    m_offsets = CleanRecord::standingOffsets(m_path);
 }
 
 void UndoRun::setProgress(std::function<void(int)> progress)
@@ -22,22 +45,32 @@ void UndoRun::setProgress(std::function<void(int)> progress)
 UndoRun::Summary UndoRun::run()
 {
     Summary summary;
+    CleanRecord::RunLock lock(m_path);
+    if (!lock.tryLock())
+        throw Error(QStringLiteral("another instance is cleaning or undoing with %1").arg(m_path));
     std::vector<CleanRecord::Entry> again;
     int handled = 0;
     // Each item back is noted at once, so that an undo cut short leaves a
     // record of just what is still to do.
     CleanRecord::Writer notes(m_path, CleanRecord::Writer::Continue);
-    if (!m_entries.empty())
+    if (!m_offsets.empty())
         notes.prepare();
     bool noting = true;
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+    QFile lines(m_path);
+    if (!m_offsets.empty() && !lines.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(m_path, lines.errorString()));
+    for (auto offset = m_offsets.rbegin(); offset != m_offsets.rend(); ++offset) {
+        const std::optional<CleanRecord::Entry> entry = CleanRecord::entryAt(lines, *offset);
+        if (!entry)
+            throw Error(QStringLiteral("%1 changed while it was undone").arg(m_path));
+        const CleanRecord::Entry &item = *entry;
         std::string why;
-        switch (m_back->putBack(*it, why)) {
+        switch (m_back->putBack(item, why)) {
         case TrashBack::Outcome::PutBack:
-            ++(it->folder ? summary.folders : summary.files);
+            ++(item.folder ? summary.folders : summary.files);
             try {
                 if (noting)
-                    notes.markPutBack(*it);
+                    notes.markPutBack(item);
             } catch (const Error &error) {
                 // Only an undo cut short from here on would miss the notes.
                 noting = false;
@@ -51,12 +84,15 @@ UndoRun::Summary UndoRun::run()
         case TrashBack::Outcome::NotInTrash:
             ++summary.notInTrash;
             break;
+        case TrashBack::Outcome::InPlace:
+            ++summary.inPlace;
+            break;
         case TrashBack::Outcome::Failed:
             ++summary.failed;
             // As the recycle workers do: the reason goes to standard output.
             std::printf("%s\n", why.c_str());
             std::fflush(stdout);
-            again.push_back(*it);
+            again.push_back(item);
             break;
         }
         if (m_progress)
@@ -73,6 +109,6 @@ UndoRun::Summary UndoRun::run()
         for (auto it = again.rbegin(); it != again.rend(); ++it)
             record.append(*it);
     }
-    m_entries = std::move(again);
+    m_offsets = CleanRecord::standingOffsets(m_path);
     return summary;
 }

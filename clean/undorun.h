@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QString>
 
 #include "cleanrecord.h"
+#include "configfile.h"
 #include "trashback.h"
 
 // Puts back every item the last clean moved, from its record, on the calling
@@ -22,14 +25,24 @@ public:
         int placeTaken = 0;
         int notInTrash = 0;
         int failed = 0;
+        // Noted by a clean that stopped before moving them: nothing to do,
+        // and nothing the user lost.
+        int inPlace = 0;
     };
 
     explicit UndoRun(const QString &recordPath,
                      std::unique_ptr<TrashBack> back = TrashBack::forPlatform());
 
+    // The account folders that the settings name: items go back only below
+    // them.  Not set, the record's own account folders are trusted.
+    void setAccountFolders(std::vector<std::string> folders);
+    // The account folders of a settings document, as the clean reads them;
+    // none when it has no list of them.
+    static std::vector<std::string> accountFoldersOf(const Document &config);
+
     // Reads the record.  Throws Error when it exists but cannot be read.
     void load();
-    int total() const { return int(m_entries.size()); }
+    int total() const { return int(m_offsets.size()); }
 
     // Called after each item with the number handled so far.
     void setProgress(std::function<void(int handled)> progress);
@@ -38,12 +51,15 @@ public:
     // as it goes.  Afterwards the record is gone, unless some item failed for
     // another reason than its place or its absence: then it holds just
     // those, to be tried again.  Never throws for one item; throws Error when
-    // the record cannot be written (before anything moves) or replaced.
+    // another instance is cleaning or undoing (it holds the lock beside the
+    // record), or the record cannot be written (both before anything
+    // moves) or replaced.
     Summary run();
 
 private:
     QString m_path;
     std::unique_ptr<TrashBack> m_back;
-    std::vector<CleanRecord::Entry> m_entries;
+    // Where each item's line begins in the record.
+    std::vector<std::uint64_t> m_offsets;
     std::function<void(int)> m_progress;
 };

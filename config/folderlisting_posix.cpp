@@ -82,14 +82,21 @@ void listFolder(const std::string &path, ListingDetail detail,
             struct stat st;
             if (fstatat(fd, name, &st, 0) != 0) {
                 const int error = errno;
-                // A dangling link is simply not a file; anything else that
-                // hides a file's kind or time is a failure.
+                // A dangling link is simply not a file, and a name gone since
+                // the folder was read (the client removes its own caches at
+                // any time) is no entry; anything else that hides a file's
+                // kind or time is a failure.
                 struct stat lst;
-                if (error == ENOENT && fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISLNK(lst.st_mode)) {
-                    entry.kind = FolderEntry::Kind::Other;
-                    visit(entry);
-                    continue;
+                if (error == ENOENT) {
+                    if (fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
+                        if (S_ISLNK(lst.st_mode)) {
+                            entry.kind = FolderEntry::Kind::Other;
+                            visit(entry);
+                            continue;
+                        }
+                    } else if (errno == ENOENT) {
+                        continue;
+                    }
                 }
                 fail("cannot read the status of", path + "/" + name, error);
             }
@@ -437,6 +444,9 @@ void OpenFolder::list(ListingDetail detail,
                     : pending.type == DT_LNK        ? FolderEntry::Kind::Link
                                                     : FolderEntry::Kind::Other;
             } else {
+                // Gone since the folder was read: no entry.
+                if (pending.error == ENOENT)
+                    continue;
                 if (pending.error != 0)
                     fail("cannot read the status of", m_path + "/" + name, pending.error);
                 entry.kind = S_ISLNK(pending.mode) ? FolderEntry::Kind::Link : kindOf(pending.mode);

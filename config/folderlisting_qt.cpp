@@ -54,8 +54,13 @@ void listEntries(const QString &folder, ListingDetail detail, bool followLinks,
                                                   : FolderEntry::Kind::Other;
         entry.modifiedSeconds = 0;
         entry.modifiedNanoseconds = 0;
-        if (detail == ListingDetail::KindAndModified && entry.kind == FolderEntry::Kind::File)
+        if (detail == ListingDetail::KindAndModified && entry.kind == FolderEntry::Kind::File) {
+            // Gone since the folder was read (the client removes its own
+            // caches at any time): no entry.
+            if (!QFileInfo::exists(file.filePath()) && !QFileInfo(file.filePath()).isSymLink())
+                continue;
             readModified(file, entry);
+        }
         visit(entry);
     }
 }

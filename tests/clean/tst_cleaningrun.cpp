@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,8 +81,9 @@ void TestCleaningRun::cleanup()
     m_home.reset();
 }
 
-// Two workers of one run: the first over `items` ("-" marks a path that is no
-// longer there, so that its move is refused), the second over one file.
+// Two workers of one run: the first over `items` ("-" marks an item whose
+// move is refused: one that is no longer there where the bin refuses that,
+// else one reached through a link), the second over one file.
 void TestCleaningRun::worker_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -100,6 +102,13 @@ void TestCleaningRun::worker_data()
     QTest::newRow("refused month folder")
         << QStringList {QStringLiteral("a")} << QStringList {QStringLiteral("-2019-12")} << false
         << 1 << QStringList {};
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // "?" an item no longer there, which the freedesktop trash passes over.
+    QTest::newRow("gone in the middle")
+        << QStringList {QStringLiteral("a"), QStringLiteral("?gone"), QStringLiteral("c")}
+        << QStringList {QStringLiteral("?2019-12"), QStringLiteral("2020-01")} << false << 5
+        << QStringList {};
+#endif
     QTest::newRow("nothing to move")
         << QStringList {} << QStringList {} << false << 0 << QStringList {};
     // The home trash cannot be made: its folder would lie under a plain file.
@@ -123,15 +132,27 @@ void TestCleaningRun::worker()
     auto prepare = [&](const QStringList &names, bool folders) {
         ItemList items(nativePath(root));
         for (const QString &name : names) {
-            const bool gone = name.startsWith(QLatin1Char('-'));
-            const QString path = root + QLatin1Char('/') + name.mid(gone ? 1 : 0);
-            if (!gone) {
+            const bool gone = name.startsWith(QLatin1Char('?'));
+            const bool refused = name.startsWith(QLatin1Char('-'));
+            const QString plain = name.mid(gone || refused ? 1 : 0);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+            if (refused) {
+                // Below the account folder no link is followed.
+                const QString real = root + QStringLiteral("/real/") + plain;
+                folders ? makeFile(real + QStringLiteral("/inside.jpg"), 900) : makeFile(real, 900);
+                QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/via"));
+                items.add("via", nativePath(plain));
+                continue;
+            }
+#endif
+            const QString path = root + QLatin1Char('/') + plain;
+            if (!gone && !refused) {
                 if (folders)
                     makeFile(path + QStringLiteral("/inside.jpg"), 900);
                 else
                     makeFile(path, 900);
             }
-            items.add({}, nativePath(name.mid(gone ? 1 : 0)));
+            items.add({}, nativePath(plain));
         }
         return items;
     };
@@ -191,8 +212,11 @@ void TestCleaningRun::worker()
         QCOMPARE(secondReports.at(0).at(0).toInt(), firstMoves + 1);
         QCOMPARE(lines.at(1), finished);
         QCOMPARE((*count)[0], firstMoves + 1);
+        // An item already gone has its turn, but nothing goes to the trash.
+        const int gone
+            = int((files + dirs).filter(QRegularExpression(QStringLiteral("^\\?"))).size());
         if (trashedBefore >= 0)
-            QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, firstMoves + 1);
+            QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, firstMoves + 1 - gone);
     }
     for (const QString &name : qAsConst(leftInPlace))
         QVERIFY2(QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));

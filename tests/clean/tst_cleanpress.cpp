@@ -257,10 +257,22 @@ void TestCleanPress::press_data()
     QTest::newRow("no config.json") << QByteArray() << QString() << false << QList<int> {}
                                     << QStringLiteral("配置文件不存在！请单击“设置”创建配置文件")
                                     << QString() << QByteArrayList {} << 0;
-    // The second item of "a" vanishes before its turn: its move is refused,
-    // "a"'s worker stops there, "b"'s runs.
-    QTest::newRow("refused move") << both << QStringLiteral("a/FileStorage/Cache/2019-01") << false
-                                  << QList<int> {20, 40, 60, 80}
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The freedesktop trash passes over an item already gone, and refuses
+    // one whose folder became a link ("~": "Cache" swapped for one).
+    const QString refused = QStringLiteral("~a/FileStorage/Cache");
+    QTest::newRow("item gone before its turn")
+        << both << QStringLiteral("a/FileStorage/Cache/2019-01") << false
+        << QList<int> {20, 40, 60, 80, 100}
+        << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。") << QString()
+        << QByteArrayList {finished, finished} << 4;
+#else
+    // Elsewhere an item gone is refused like any other.
+    const QString refused = QStringLiteral("a/FileStorage/Cache/2019-01");
+#endif
+    // The second item of "a" cannot move when its turn comes: its move is
+    // refused, "a"'s worker stops there, "b"'s runs.
+    QTest::newRow("refused move") << both << refused << false << QList<int> {20, 40, 60, 80}
                                   << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。")
                                   << QString() << QByteArrayList {"cannot move", finished} << 4;
     if (TestSystem::trashFollowsEnvironment()) {
@@ -317,8 +329,15 @@ void TestCleanPress::press()
     });
     if (!refuseAfterFirst.isEmpty()) {
         connect(progressBar, &QProgressBar::valueChanged, this, [&] {
-            if (changes.size() == 1)
+            if (changes.size() != 1)
+                return;
+            if (refuseAfterFirst.startsWith(QLatin1Char('~'))) {
+                const QString folder = data + QLatin1Char('/') + refuseAfterFirst.mid(1);
+                QVERIFY(QFile::rename(folder, folder + QStringLiteral(".real")));
+                QVERIFY(QFile::link(folder + QStringLiteral(".real"), folder));
+            } else {
                 QVERIFY(QDir(data + QLatin1Char('/') + refuseAfterFirst).removeRecursively());
+            }
         });
     }
 

@@ -3,7 +3,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "error.h"
 #include "folderlisting.h"
@@ -24,6 +27,8 @@ private Q_SLOTS:
     void openFolder_data();
     void openFolder();
     void openFolderListsLinksAsThemselves();
+    void vanishedWhileListed_data();
+    void vanishedWhileListed();
 
 private:
     std::map<std::string, FolderEntry> list(const QString &folder, ListingDetail detail)
@@ -253,6 +258,61 @@ void TestFolderListing::openFolderListsLinksAsThemselves()
     }
     if (link == Kind::Link)
         QCOMPARE(entries.at("to file").modifiedSeconds, qint64(1500000000));
+}
+
+void TestFolderListing::vanishedWhileListed_data()
+{
+    QTest::addColumn<bool>("open"); // OpenFolder::list, else listFolder
+    QTest::addColumn<bool>("timed");
+    QTest::newRow("listFolder, kinds") << false << false;
+    QTest::newRow("listFolder, kinds and times") << false << true;
+    QTest::newRow("open folder, kinds") << true << false;
+    QTest::newRow("open folder, kinds and times") << true << true;
+}
+
+// Files removed while their folder is listed (the client removes its own
+// caches at any time) are no entries, and no failure: the rest is listed.
+void TestFolderListing::vanishedWhileListed()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, timed);
+    QTemporaryDir dir;
+    const std::string root = nativePath(dir.path());
+    // More than one read of the folder and one batch of statuses hold.
+    constexpr int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        QFile file(dir.filePath(QStringLiteral("f%1.jpg").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ListingDetail detail = timed ? ListingDetail::KindAndModified : ListingDetail::Kind;
+    const auto listing = [&](const std::function<void(const std::string &)> &visit) {
+        if (open) {
+            OpenFolder::account(root).list(
+                detail, [&](const EntryView &entry) { visit(std::string(entry.name)); });
+        } else {
+            listFolder(root, detail, [&](const FolderEntry &entry) { visit(entry.name); });
+        }
+    };
+    std::vector<std::string> order;
+    listing([&](const std::string &name) { order.push_back(name); });
+    QCOMPARE(int(order.size()), count);
+    const std::set<std::string> all(order.begin(), order.end());
+    // At the first entry, all but the first hundred go.
+    const std::set<std::string> kept(order.begin(), order.begin() + 100);
+    std::set<std::string> seen;
+    try {
+        listing([&](const std::string &name) {
+            if (seen.empty()) {
+                for (std::size_t i = 100; i < order.size(); ++i)
+                    QFile::remove(dir.filePath(displayPath(order[i])));
+            }
+            seen.insert(name);
+        });
+    } catch (const Error &error) {
+        QFAIL(error.what());
+    }
+    QVERIFY(std::includes(all.begin(), all.end(), seen.begin(), seen.end()));
+    QVERIFY(std::includes(seen.begin(), seen.end(), kept.begin(), kept.end()));
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

@@ -10,10 +10,12 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,8 @@
 #include "layoutfixture.h"
 #include "programfiles.h"
 #include "recyclebin.h"
+#include "recyclebin_trashinfo.h"
+#include "trashorphans.h"
 #include "undorun.h"
 
 using CleanRecord::Entry;
@@ -113,6 +117,21 @@ private Q_SLOTS:
     void leftAlone();
     void linkOnTheWayBack();
     void killedClean();
+    void killedMidMove_data();
+    void killedMidMove();
+    void notedButNotMoved();
+    void orphanSweep_data();
+    void goneBeforeItsTurn_data();
+    void twoInstances_data();
+    void forgedRecord_data();
+    void forgedRecord();
+    void throughLinks_data();
+    void swappedAfterScan_data();
+    void swappedAfterScan();
+    void throughLinks();
+    void twoInstances();
+    void goneBeforeItsTurn();
+    void orphanSweep();
     void undoCutShort();
     void folderMadeAgain();
     void layouts_data();
@@ -168,6 +187,24 @@ std::vector<Entry> visited(const QString &path)
     return entries;
 }
 
+// The record as the undo reads it, a line at a time from its offsets, which
+// must be what read() gives.
+std::vector<Entry> atOffsets(const QString &path)
+{
+    std::vector<Entry> entries;
+    QFile file(path);
+    const std::vector<std::uint64_t> offsets = CleanRecord::standingOffsets(path);
+    if (!offsets.empty() && !file.open(QIODevice::ReadOnly))
+        return {};
+    for (std::uint64_t offset : offsets) {
+        const std::optional<Entry> entry = CleanRecord::entryAt(file, offset);
+        if (!entry)
+            return {};
+        entries.push_back(*entry);
+    }
+    return entries;
+}
+
 } // namespace
 
 void TestUndo::recordRoundTrip()
@@ -198,6 +235,7 @@ void TestUndo::tornRecord()
         QVERIFY2(read.size() == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
         QVERIFY(std::equal(read.begin(), read.end(), someEntries.begin()));
         QVERIFY2(visited(m_record) == read, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        QVERIFY2(atOffsets(m_record) == read, qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }
 }
 
@@ -231,6 +269,7 @@ void TestUndo::damagedRecord()
     QVERIFY(writeBytes(m_record, bytes));
     QCOMPARE(CleanRecord::read(m_record), expected);
     QCOMPARE(visited(m_record), expected);
+    QCOMPARE(atOffsets(m_record), expected);
 }
 
 // A clean that moves nothing leaves the last clean undoable.
@@ -531,6 +570,493 @@ void TestUndo::killedClean()
     QVERIFY(FixtureTree::entries(trashPart("info")).empty());
 }
 
+namespace {
+
+// The system calls that strace counts for a kill at the Nth one.
+const QString tracedCalls = QStringLiteral("%file,%desc");
+
+// Runs the clean of `config` under strace; the calls it made, one a line,
+// or empty when strace cannot trace here.
+QStringList tracedClean(const QString &config, const QString &record, const QStringList &inject)
+{
+    QProcess strace;
+    QStringList arguments {QStringLiteral("-qq"), QStringLiteral("-e"),
+                           QStringLiteral("trace=") + tracedCalls};
+    arguments << inject << QStringLiteral("-o") << record + QStringLiteral(".strace")
+              << QStringLiteral(KILLEDCLEAN) << config << record;
+    strace.start(QStringLiteral("strace"), arguments);
+    if (!strace.waitForFinished(60000))
+        return {};
+    QFile log(record + QStringLiteral(".strace"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'));
+    log.remove();
+    QStringList calls;
+    for (const QString &line : lines) {
+        // Signals and exits are noted in the log, but are no calls.
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("---"))
+            && !line.startsWith(QLatin1String("+++")))
+            calls << line;
+    }
+    return calls;
+}
+
+} // namespace
+
+void TestUndo::killedMidMove_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("nth");
+    // One clean traced to its end finds the calls of the first item's move:
+    // from its info file to the rename, and the call after.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const std::string root = scratch.path().toStdString();
+    qputenv("HOME", QByteArray::fromStdString(root + "/home"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root + "/home/share"));
+    QCOMPARE(FixtureTree::makeFolder(root + "/home"), std::string());
+    QCOMPARE(FixtureTree::makeFolder(root + "/data"), std::string());
+    const std::string account = root + "/data/wxid_a";
+    QCOMPARE(AccountFixture::build(account), std::string());
+    const QString config = scratch.path() + QStringLiteral("/config.json");
+    ConfigFile::write(config, AccountFixture::settings(account));
+    const QString record = ProgramFiles::of(scratch.path()).cleanRecord();
+    const QStringList calls = tracedClean(config, record, {});
+    const std::vector<Entry> moved = CleanRecord::read(record);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    if (calls.isEmpty() || moved.empty())
+        QSKIP("strace cannot trace the clean here");
+    const QString first = QString::fromStdString(
+        moved.front().original.substr(moved.front().original.rfind('/') + 1));
+    const QString quoted = QLatin1Char('"') + first + QLatin1Char('"');
+    int rename = 0;
+    while (rename < calls.size()
+           && !(calls[rename].startsWith(QLatin1String("renameat2("))
+                && calls[rename].contains(quoted)))
+        ++rename;
+    // The move begins with the status read of the item, the last one before.
+    int start = rename - 1;
+    while (start >= 0
+           && !(calls[start].startsWith(QLatin1String("newfstatat("))
+                && calls[start].contains(quoted)))
+        --start;
+    QVERIFY2(start >= 0 && rename < calls.size(), qPrintable(calls.join(QLatin1Char('\n'))));
+    // strace counts each call by its own name, from 1, and kills as the call
+    // begins: the row of call i is a kill after call i-1 has returned.
+    const auto nameOf
+        = [](const QString &call) { return call.left(call.indexOf(QLatin1Char('('))); };
+    for (int i = start; i <= rename + 1 && i < calls.size(); ++i) {
+        const QString name = nameOf(calls[i]);
+        int nth = 0;
+        for (int j = 0; j <= i; ++j)
+            nth += nameOf(calls[j]) == name ? 1 : 0;
+        QTest::newRow(
+            qPrintable(QStringLiteral("after %1")
+                           .arg(i == start ? QStringLiteral("the scan") : calls[i - 1].left(70))))
+            << name << nth;
+    }
+}
+
+// A clean killed after any one call of an item's move, then the next start
+// and an undo: the account is as it was, the trash holds nothing of ours and
+// no info file is left without its item.
+void TestUndo::killedMidMove()
+{
+    QFETCH(QString, call);
+    QFETCH(int, nth);
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    const QString config = m_dir->path() + QStringLiteral("/config.json");
+    ConfigFile::write(config, AccountFixture::settings(m_account));
+
+    const QStringList calls = tracedClean(
+        config, m_record,
+        {QStringLiteral("-e"), QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(nth)});
+    // Killed as it began the call, which it never finished.
+    QVERIFY(!calls.isEmpty());
+    QVERIFY2(calls.last().startsWith(call) && calls.last().endsWith(QLatin1String("= ?")),
+             qPrintable(calls.last()));
+    // The run stopped at the first item: most of the account is in place.
+    QVERIFY(FixtureTree::entries(trashPart("files")).size() <= 1);
+
+    TrashOrphans::sweep({m_account}, std::chrono::seconds(0));
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.placeTaken + summary.notInTrash + summary.failed, 0);
+    QVERIFY(summary.files + summary.folders + summary.inPlace <= 1);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+    QCOMPARE(FixtureTree::entries(trashPart("files")), std::set<std::string>());
+    QCOMPARE(FixtureTree::entries(trashPart("info")), std::set<std::string>());
+    QVERIFY(!QFile::exists(m_record));
+}
+
+// The record refuses the line of an item: the item does not move and its
+// info file is taken away again.
+void TestUndo::notedButNotMoved()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    RecycleBin bin;
+    ItemList files(m_account);
+    files.add("Video", "old.mp4");
+    bin.setBeforeMove([](const Item &, bool, const Trashed &where) {
+        QVERIFY(FixtureTree::exists(where.info));
+        QVERIFY(!FixtureTree::exists(where.file));
+        throw Error(std::string("the record is full"));
+    });
+    std::vector<std::string> reported;
+    try {
+        bin.moveBatch(files, ItemList(m_account), [&](const Item &item, bool, const Trashed &) {
+            reported.push_back(item.path());
+        });
+        QFAIL("the batch went on");
+    } catch (const Error &error) {
+        QVERIFY(QByteArray(error.what()).contains("the record is full"));
+    }
+    QCOMPARE(reported, std::vector<std::string>());
+    QCOMPARE(AccountFixture::contents(m_account), before);
+    QCOMPARE(FixtureTree::entries(trashPart("info")), std::set<std::string>());
+}
+
+void TestUndo::orphanSweep_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("itemThere");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("ours, its item never came")
+        << QStringLiteral("/wxid_a/Video/a.mp4") << false << 3600 << true;
+    QTest::newRow("ours, its item in the trash")
+        << QStringLiteral("/wxid_a/Video/a.mp4") << true << 3600 << false;
+    QTest::newRow("ours, but young: a move under way")
+        << QStringLiteral("/wxid_a/Video/a.mp4") << false << 10 << false;
+    QTest::newRow("another program's")
+        << QStringLiteral("/elsewhere/a.mp4") << false << 3600 << false;
+    QTest::newRow("a folder whose name begins like the account")
+        << QStringLiteral("/wxid_ab/Video/a.mp4") << false << 3600 << false;
+    QTest::newRow("the account folder itself")
+        << QStringLiteral("/wxid_a") << false << 3600 << false;
+}
+
+// Only an info file of ours whose item never came is removed: anything
+// else in the trash may be how the user gets something back.
+void TestUndo::orphanSweep()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, itemThere);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    QCOMPARE(FixtureTree::makeFolder(m_account), std::string());
+    for (const char *folder : {"/home/share", "/home/share/Trash"})
+        QCOMPARE(FixtureTree::makeFolder(m_dir->path().toStdString() + folder), std::string());
+    QCOMPARE(FixtureTree::makeFolder(trashPart("files")), std::string());
+    QCOMPARE(FixtureTree::makeFolder(trashPart("info")), std::string());
+    const std::string stored = m_dir->path().toStdString() + "/data" + path.toStdString();
+    const std::string info = trashPart("info", "a.mp4.trashinfo");
+    QCOMPARE(FixtureTree::writeFile(info, TrashInfo::fileText(stored, std::time(nullptr))),
+             std::string());
+    QCOMPARE(FixtureTree::setTime(info, std::time(nullptr) - ageSeconds), std::string());
+    if (itemThere)
+        QCOMPARE(FixtureTree::writeFile(trashPart("files", "a.mp4"), "item"), std::string());
+    const Tree before = FixtureTree::snapshot(m_trash);
+
+    QCOMPARE(TrashOrphans::sweep({m_account}, std::chrono::minutes(1)), removed ? 1 : 0);
+    Tree expected = before;
+    if (removed)
+        expected.erase("info/a.mp4.trashinfo");
+    Tree after = FixtureTree::snapshot(m_trash);
+    after.erase("info");
+    expected.erase("info");
+    QCOMPARE(after, expected);
+}
+
+void TestUndo::goneBeforeItsTurn_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<int>("gone");
+    QTest::newRow("a file") << QStringLiteral("/Video/old.mp4") << 1;
+    QTest::newRow("a month folder") << QStringLiteral("/FileStorage/File/2019-02") << 1;
+    QTest::newRow("the folder of a file") << QStringLiteral("/Image/Image") << 1;
+    QTest::newRow("the folder of month folders") << QStringLiteral("/FileStorage/Cache") << 1;
+}
+
+// Something the scan found is removed before its turn: it is counted as
+// already gone, every other item moves, and the undo brings them back.
+void TestUndo::goneBeforeItsTurn()
+{
+    QFETCH(QString, removed);
+    QFETCH(int, gone);
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    CleaningRun run;
+    run.plan(AccountFixture::settings(m_account));
+    std::error_code error;
+    std::filesystem::remove_all(m_account + removed.toStdString(), error);
+    QVERIFY(!error);
+    const Tree before = AccountFixture::contents(m_account);
+    int progress = 0;
+    run.setProgress([&](int count) { progress = count; });
+    {
+        CleanRecord::Writer record(m_record);
+        run.setRecord(&record);
+        run.run();
+    }
+    const int total = run.totalFiles() + run.totalDirs();
+    QCOMPARE(run.alreadyGone(), gone);
+    QCOMPARE(run.moved(), total - gone);
+    QCOMPARE(progress, total);
+    QCOMPARE(int(FixtureTree::entries(trashPart("files")).size()), total - gone);
+
+    UndoRun undo(m_record);
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files + summary.folders, total - gone);
+    QCOMPARE(summary.placeTaken + summary.notInTrash + summary.failed + summary.inPlace, 0);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+}
+
+void TestUndo::twoInstances_data()
+{
+    QTest::addColumn<bool>("undo"); // the second instance undoes, else cleans
+    QTest::addColumn<bool>("holderAlive");
+    QTest::newRow("clean while another runs") << false << true;
+    QTest::newRow("undo while another runs") << true << true;
+    QTest::newRow("clean after one was killed") << false << false;
+    QTest::newRow("undo after one was killed") << true << false;
+}
+
+// A second instance is refused at once while the first holds the lock beside
+// the record, and touches nothing; a lock left by a dead process is taken
+// over.
+void TestUndo::twoInstances()
+{
+    QFETCH(bool, undo);
+    QFETCH(bool, holderAlive);
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    if (undo)
+        clean();
+    const Tree accountBefore = AccountFixture::contents(m_account);
+    const Tree trashBefore = FixtureTree::snapshot(m_trash);
+    const std::vector<Entry> recordBefore = CleanRecord::read(m_record);
+
+    std::unique_ptr<CleanRecord::RunLock> holder;
+    if (holderAlive) {
+        holder = std::make_unique<CleanRecord::RunLock>(m_record);
+        QVERIFY(holder->tryLock());
+    } else {
+        // What a killed instance leaves: its process id, gone now.
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        QVERIFY(child > 0);
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QVERIFY(writeBytes(m_record + QStringLiteral(".lock"),
+                           QByteArray::number(child) + "\nchatsweep\n"
+                               + QSysInfo::machineHostName().toUtf8() + '\n'));
+    }
+
+    bool refused = false;
+    if (undo) {
+        UndoRun second(m_record);
+        second.load();
+        try {
+            second.run();
+        } catch (const Error &error) {
+            refused = QByteArray(error.what()).contains("another instance");
+        }
+    } else {
+        CleaningRun second;
+        second.plan(AccountFixture::settings(m_account));
+        CleanRecord::Writer record(m_record);
+        second.setRecord(&record);
+        refused = !second.run();
+    }
+    QCOMPARE(refused, holderAlive);
+    if (holderAlive) {
+        QCOMPARE(AccountFixture::contents(m_account), accountBefore);
+        QCOMPARE(FixtureTree::snapshot(m_trash), trashBefore);
+        QCOMPARE(CleanRecord::read(m_record), recordBefore);
+    } else {
+        QVERIFY(AccountFixture::contents(m_account) != accountBefore);
+    }
+}
+
+void TestUndo::forgedRecord_data()
+{
+    QTest::addColumn<QString>("forgery");
+    QTest::newRow("another root, not in the settings") << QStringLiteral("other root");
+    QTest::newRow("root /") << QStringLiteral("root /");
+    QTest::newRow("a way out through ..") << QStringLiteral("dot dot");
+    QTest::newRow("another program's trash entry") << QStringLiteral("other entry");
+    QTest::newRow("record and info file rewritten, deep folders") << QStringLiteral("deep folders");
+}
+
+// A record rewritten by hand (its checksums made to fit) puts nothing
+// anywhere but where the item's own info file says it came from, inside an
+// account folder of the settings, and builds no folders on the way.
+void TestUndo::forgedRecord()
+{
+    QFETCH(QString, forgery);
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    clean();
+    std::vector<Entry> entries = CleanRecord::read(m_record);
+    const auto video = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) {
+        return e.original == m_account + "/Video/old.mp4";
+    });
+    QVERIFY(video != entries.end());
+    Entry forged = *video;
+    const std::string root = m_dir->path().toStdString();
+    const std::string other = root + "/other";
+    QCOMPARE(FixtureTree::makeFolder(other), std::string());
+    QCOMPARE(FixtureTree::makeFolder(other + "/Video"), std::string());
+    if (forgery == QLatin1String("other root")) {
+        forged.root = other;
+        forged.original = other + "/Video/old.mp4";
+    } else if (forgery == QLatin1String("root /")) {
+        forged.root = "/";
+        forged.original = other + "/Video/old.mp4";
+    } else if (forgery == QLatin1String("dot dot")) {
+        forged.original = m_account + "/../../other/Video/old.mp4";
+    } else if (forgery == QLatin1String("other entry")) {
+        const std::string theirs = other + "/theirs.mp4";
+        QCOMPARE(FixtureTree::writeFile(theirs, "another program's"), std::string());
+        forged.location = RecycleBin().moveToTrash(theirs).file;
+    } else {
+        // Both made to agree, but on an account folder the settings do not
+        // name.
+        forged.root = other;
+        forged.original = other + "/Video/old.mp4";
+        const std::string name = forged.location.substr(forged.location.rfind('/') + 1);
+        QCOMPARE(FixtureTree::writeFile(trashPart("info", name + ".trashinfo"),
+                                        TrashInfo::fileText(forged.original, std::time(nullptr))),
+                 std::string());
+    }
+    {
+        CleanRecord::Writer record(m_record);
+        record.append(forged);
+    }
+    const Tree accountBefore = AccountFixture::contents(m_account);
+    const Tree otherBefore = FixtureTree::snapshot(other);
+    const Tree trashBefore = FixtureTree::snapshot(trashPart("files"));
+
+    UndoRun undo(m_record);
+    undo.setAccountFolders({m_account});
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files + summary.folders, 0);
+    QCOMPARE(AccountFixture::contents(m_account), accountBefore);
+    QCOMPARE(FixtureTree::snapshot(other), otherBefore);
+    QCOMPARE(FixtureTree::snapshot(trashPart("files")), trashBefore);
+}
+
+void TestUndo::throughLinks_data()
+{
+    QTest::addColumn<bool>("otherFileSystem"); // the account folder a link onto a tmpfs
+    QTest::addColumn<bool>("monthLink"); // a month folder that is itself a link
+    QTest::newRow("account through a link onto another file system") << true << false;
+    QTest::newRow("a month folder that is a link") << false << true;
+}
+
+// What went to the trash through a link comes back: an account folder that
+// is a link onto another file system (its items in that file system's own
+// trash), and a month folder that is a link (moved as the link).
+void TestUndo::throughLinks()
+{
+    QFETCH(bool, otherFileSystem);
+    QFETCH(bool, monthLink);
+    const std::string root = m_dir->path().toStdString();
+    std::string real = m_account;
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount()
+        {
+            if (!path.empty())
+                umount(path.c_str());
+        }
+    } unmount;
+    if (otherFileSystem) {
+        const std::string disk = root + "/disk";
+        QCOMPARE(FixtureTree::makeFolder(disk), std::string());
+        if (mount("chatsweep-test", disk.c_str(), "tmpfs", 0, "size=4m") != 0)
+            QSKIP("mounting a tmpfs needs root");
+        unmount.path = disk;
+        real = disk + "/real account";
+        QCOMPARE(FixtureTree::makeLink(real, m_account), std::string());
+    }
+    QCOMPARE(AccountFixture::build(real), std::string());
+    if (monthLink) {
+        QCOMPARE(FixtureTree::makeFolder(root + "/elsewhere"), std::string());
+        QCOMPARE(FixtureTree::writeFile(root + "/elsewhere/keep.pdf", "kept"), std::string());
+        QCOMPARE(
+            FixtureTree::makeLink(root + "/elsewhere", m_account + "/FileStorage/File/2018-03"),
+            std::string());
+    }
+    const Tree before = AccountFixture::contents(real);
+    const Tree elsewhere = FixtureTree::snapshot(root + "/elsewhere");
+    const int total = clean();
+    QVERIFY(AccountFixture::contents(real) != before);
+    if (otherFileSystem)
+        QVERIFY(
+            !FixtureTree::entries(unmount.path + "/.Trash-" + std::to_string(geteuid()) + "/files")
+                 .empty());
+    if (monthLink)
+        QVERIFY(!FixtureTree::exists(m_account + "/FileStorage/File/2018-03"));
+
+    UndoRun undo(m_record);
+    undo.setAccountFolders({m_account});
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.placeTaken + summary.notInTrash + summary.failed + summary.inPlace, 0);
+    QCOMPARE(summary.files + summary.folders, total);
+    QCOMPARE(AccountFixture::contents(real), before);
+    QCOMPARE(FixtureTree::snapshot(root + "/elsewhere"), elsewhere);
+    QVERIFY(!QFile::exists(m_record));
+}
+
+void TestUndo::swappedAfterScan_data()
+{
+    QTest::addColumn<bool>("link"); // swapped for a link, else for another folder
+    QTest::newRow("swapped for a link to a backup") << true;
+    QTest::newRow("swapped for a folder of the same names") << false;
+}
+
+// Between the scan and the move the account folder is swapped: its items are
+// refused, nothing is taken from what now stands at its name, and the
+// scanned folder keeps everything.
+void TestUndo::swappedAfterScan()
+{
+    QFETCH(bool, link);
+    const std::string root = m_dir->path().toStdString();
+    const std::string backup = root + "/backup";
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    QCOMPARE(AccountFixture::build(backup), std::string());
+    const Tree accountBefore = AccountFixture::contents(m_account);
+    const Tree backupBefore = AccountFixture::contents(backup);
+
+    CleaningRun run;
+    run.plan(AccountFixture::settings(m_account));
+    QVERIFY(run.totalFiles() + run.totalDirs() > 0);
+    const std::string moved = m_account + ".real";
+    QCOMPARE(std::rename(m_account.c_str(), moved.c_str()), 0);
+    if (link)
+        QCOMPARE(FixtureTree::makeLink(backup, m_account), std::string());
+    else
+        QCOMPARE(std::rename(backup.c_str(), m_account.c_str()), 0);
+    {
+        CleanRecord::Writer record(m_record);
+        run.setRecord(&record);
+        run.run();
+    }
+    QCOMPARE(run.moved(), 0);
+    QCOMPARE(AccountFixture::contents(moved), accountBefore);
+    QCOMPARE(AccountFixture::contents(link ? backup : m_account), backupBefore);
+    QCOMPARE(FixtureTree::entries(trashPart("files")), std::set<std::string>());
+}
+
 // An undo cut short, after a clean that was itself killed mid-line: the next
 // undo puts back the rest and counts nothing as gone.
 void TestUndo::undoCutShort()
@@ -556,6 +1082,7 @@ void TestUndo::undoCutShort()
     }
     QCOMPARE(CleanRecord::read(m_record), std::vector<Entry>(entries.begin() + 3, entries.end()));
     QCOMPARE(visited(m_record), std::vector<Entry>(entries.begin() + 3, entries.end()));
+    QCOMPARE(atOffsets(m_record), std::vector<Entry>(entries.begin() + 3, entries.end()));
 
     UndoRun undo(m_record);
     undo.load();

@@ -27,8 +27,8 @@ public:
 
     // The account folders that the settings name (native bytes).  Once set,
     // the freedesktop trash puts an item back only below one of them
-    // (compared by real path), so that a forged record puts nothing anywhere
-    // else; Failed otherwise.
+    // (compared by real path; set before the first putBack), so that a
+    // forged record puts nothing anywhere else; Failed otherwise.
     void setAccountFolders(std::vector<std::string> folders) { m_accounts = std::move(folders); }
 
     // This platform's own.

@@ -203,15 +203,18 @@ public:
             why = "not an item below its account folder: " + entry.original;
             return Outcome::Failed;
         }
-        const std::string realRoot = realPath(entry.root);
-        if (!m_accounts.empty()) {
-            bool named = false;
+        // Items come in runs of one account folder: resolved once a run.
+        if (entry.root != m_root) {
+            m_root = entry.root;
+            m_realRoot = realPath(entry.root);
+            m_named = m_accounts.empty();
             for (const std::string &account : m_accounts)
-                named = named || (!realRoot.empty() && realPath(account) == realRoot);
-            if (!named) {
-                why = "not in an account folder of the settings: " + entry.original;
-                return Outcome::Failed;
-            }
+                m_named = m_named || (!m_realRoot.empty() && realPath(account) == m_realRoot);
+        }
+        const std::string &realRoot = m_realRoot;
+        if (!m_named) {
+            why = "not in an account folder of the settings: " + entry.original;
+            return Outcome::Failed;
         }
         const std::string real = realRoot.empty()
             ? entry.original
@@ -282,6 +285,10 @@ public:
     }
 
 private:
+    std::string m_root;
+    std::string m_realRoot;
+    bool m_named = false;
+
     static Outcome failed(std::string &why, const std::string &what)
     {
         why = what + ": " + std::strerror(errno);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "cleanrecord.h"
+#include "configfile.h"
+#include "configfile.h"
 #include "error.h"
 #include "history.h"
 #include "programfiles.h"
@@ -29,6 +31,14 @@ void out(const std::string &line)
 int undo(const Options &options)
 {
     UndoRun undo(ProgramFiles::of(options.workingDir).cleanRecord());
+    // Items go back only below an account folder that the settings name;
+    // unreadable settings name none, and the items stay in the bin.
+    std::vector<std::string> accounts;
+    try {
+        accounts = UndoRun::accountFoldersOf(
+            ConfigFile::read(ProgramFiles::of(options.workingDir).configFile()));
+    } catch (const Error &) { }
+    undo.setAccountFolders(accounts.empty() ? std::vector<std::string> {std::string()} : accounts);
     try {
         undo.load();
     } catch (const Error &error) {

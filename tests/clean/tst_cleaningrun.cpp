@@ -414,6 +414,10 @@ void TestCleaningRun::unreadableFolderInAnItem()
     {
         if (asNobody && !TestSystem::setUser(65534))
             QSKIP("cannot take the user id of nobody");
+        if (asNobody && !QFileInfo(months + QStringLiteral("/2019-02")).isWritable()) {
+            TestSystem::setUser(0);
+            QSKIP("the temporary folder is closed to nobody");
+        }
         StdoutCapture capture;
         try {
             run.plan(config);

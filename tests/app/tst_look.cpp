@@ -16,6 +16,7 @@
 #include "configwindow.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "testsystem.h"
 #include "toplevels.h"
 
 namespace {
@@ -246,6 +247,9 @@ private:
 int main(int argc, char **argv)
 {
     Q_INIT_RESOURCE(icons);
+    // Made before the application, which would leave a runtime folder of its
+    // own in TMPDIR, and removed after it.
+    const TestSystem::RuntimeFolder runtimeFolder;
     QApplication app(argc, argv);
     TestLook test;
     return QTest::qExec(&test, argc, argv);

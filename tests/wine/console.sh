@@ -11,6 +11,9 @@ template=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/chatsweep-console.XXXXXX")
 export WINEPREFIX=$scratch/prefix HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data
 export XDG_CONFIG_HOME=$scratch/home/config
+# The wineserver's folder (wine-*/server-*) goes with the scratch folder.
+mkdir "$scratch/tmp"
+export TMPDIR=$scratch/tmp
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -206,3 +206,13 @@ void TrashFolder::openParts(int folder, bool requireOwner, uid_t uid)
             m_nameMax = std::min(m_nameMax, static_cast<std::size_t>(max));
     }
 }
+
+std::string TrashFolder::realPath(const std::string &path)
+{
+    char *real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string result(real);
+    std::free(real);
+    return result;
+}

@@ -19,6 +19,9 @@ public:
     // Where the home trash is, or would be; throws Error when neither
     // XDG_DATA_HOME nor HOME (nor the user database) gives an absolute path.
     static std::string homePath();
+    // `path` with every link resolved, or empty when it cannot be: how the
+    // trash and the undo tell that two names lead to one account folder.
+    static std::string realPath(const std::string &path);
 
     // The trash of the file system `device` whose top folder is `topdir`:
     // $topdir/.Trash/$uid when .Trash is a real folder (not a link) with the

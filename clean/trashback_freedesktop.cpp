@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "recyclebin_noreplace.h"
+#include "recyclebin_trashfolder.h"
 #include "recyclebin_trashinfo.h"
 
 namespace {
@@ -54,16 +55,6 @@ private:
 };
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-std::string realPath(const std::string &path)
-{
-    char *real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string result(real);
-    std::free(real);
-    return result;
-}
 
 bool isBelow(const std::string &path, const std::string &folder)
 {
@@ -206,10 +197,11 @@ public:
         // Items come in runs of one account folder: resolved once a run.
         if (entry.root != m_root) {
             m_root = entry.root;
-            m_realRoot = realPath(entry.root);
+            m_realRoot = TrashFolder::realPath(entry.root);
             m_named = m_accounts.empty();
             for (const std::string &account : m_accounts)
-                m_named = m_named || (!m_realRoot.empty() && realPath(account) == m_realRoot);
+                m_named = m_named
+                    || (!m_realRoot.empty() && TrashFolder::realPath(account) == m_realRoot);
         }
         const std::string &realRoot = m_realRoot;
         if (!m_named) {

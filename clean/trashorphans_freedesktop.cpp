@@ -17,16 +17,6 @@ namespace {
 
 const std::string infoSuffix = ".trashinfo";
 
-std::string realPath(const std::string &path)
-{
-    char *real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
 // The last folder up from `path` still on its file system.
 std::string topOf(std::string path, dev_t device)
 {
@@ -140,7 +130,7 @@ int TrashOrphans::sweep(const std::vector<std::string> &accountFolders, std::chr
         trashes.push_back({path, {prefix}});
     };
     for (const std::string &account : accountFolders) {
-        const std::string real = realPath(account);
+        const std::string real = TrashFolder::realPath(account);
         struct stat st;
         if (real.empty() || stat(real.c_str(), &st) != 0)
             continue;

@@ -46,14 +46,8 @@ mkdir -p "$XDG_DATA_HOME"
 # The wineserver's folder (wine-*/server-*) goes with the scratch folder.
 mkdir -p "$E2E_SCRATCH/tmp"
 export TMPDIR=$E2E_SCRATCH/tmp
-# The build's prefix may be in use by a test beside this one: Wine saves its
-# registry through temporary files that can vanish under cp.
-for try in 1 2 3; do
-    rm -rf "$WINEPREFIX"
-    cp -a "$template" "$WINEPREFIX" 2>/dev/null && break
-    ((try < 3)) || { echo "cannot copy the Wine prefix $template" >&2; exit 1; }
-    sleep 1
-done
+source "$(dirname "$0")/prefix.sh"
+copy_wine_prefix "$template" "$WINEPREFIX"
 unzip -q "$zip" -d "$WINEPREFIX/drive_c"
 # Windows 7 said outright (a new prefix says so too), and seen: the program
 # must start and clean there.

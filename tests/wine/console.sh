@@ -18,14 +18,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$XDG_DATA_HOME"
-# The build's prefix may be in use by a test beside this one: Wine saves its
-# registry through temporary files that can vanish under cp.
-for try in 1 2 3; do
-    rm -rf "$WINEPREFIX"
-    cp -a "$template" "$WINEPREFIX" 2>/dev/null && break
-    ((try < 3)) || { echo "cannot copy the Wine prefix $template" >&2; exit 1; }
-    sleep 1
-done
+source "$(dirname "$0")/prefix.sh"
+copy_wine_prefix "$template" "$WINEPREFIX"
 unzip -q "$zip" -d "$scratch"
 folder=$(echo "$scratch"/chatsweep-*-windows-x64)
 login=$(cd "$WINEPREFIX/drive_c/users" && ls | grep -vx Public | head -n1)

@@ -13,7 +13,7 @@
 // file that holds the original path.  Putting it back moves that file to the
 // original place through the shell and then removes its "$I…" partner.  The
 // decisions are made here, over the few shell operations below, so that
-// they can be tried anywhere; trashback_windows.cpp gives the real ones.
+// they can be tried anywhere; platform/windows/trashback.cpp gives the real ones.
 class RecycledShell
 {
 public:

@@ -22,7 +22,7 @@ ManifestDPIAware true
 !include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\chatsweep"
-; Held by chatsweep.exe while it runs (app/runningmark_windows.cpp).
+; Held by chatsweep.exe while it runs (platform/windows/runningmark.cpp).
 !define RUNNING_MUTEX "Local\chatsweep-running"
 
 Name "chatsweep ${VERSION}"

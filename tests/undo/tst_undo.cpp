@@ -28,7 +28,7 @@
 #include "layoutfixture.h"
 #include "programfiles.h"
 #include "recyclebin.h"
-#include "recyclebin_trashinfo.h"
+#include "trashinfo.h"
 #include "trashorphans.h"
 #include "undorun.h"
 

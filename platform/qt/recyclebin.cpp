@@ -1,5 +1,5 @@
 // macOS: the system's Trash, through QFile::moveToTrash, one item at a time.
-// Windows has a Recycle Bin of its own (recyclebin_windows.cpp); there and on
+// Windows has a Recycle Bin of its own (platform/windows/recyclebin.cpp); there and on
 // Linux this file is only compiled, so that it keeps building.
 
 #include "recyclebin.h"

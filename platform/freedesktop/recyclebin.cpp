@@ -21,10 +21,10 @@
 #include <unistd.h>
 
 #include "error.h"
-#include "itemfolder_posix.h"
-#include "recyclebin_noreplace.h"
-#include "recyclebin_trashfolder.h"
-#include "recyclebin_trashinfo.h"
+#include "itemfolder.h"
+#include "noreplace.h"
+#include "trashfolder.h"
+#include "trashinfo.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <shobjidl.h>
 
 #include "error.h"
-#include "shellguard_windows.h"
+#include "shellguard.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shellguard_windows.h"
+#include "shellguard.h"
 
 #include <windows.h>
 

@@ -27,7 +27,7 @@
 #include "error.h"
 #include "itemsize.h"
 #include "recyclejudge.h"
-#include "shellguard_windows.h"
+#include "shellguard.h"
 
 static_assert(RecycleJudge::recycleFlag == TSF_DELETE_RECYCLE_IF_POSSIBLE,
               "the judge must look for the shell's own recycle flag");

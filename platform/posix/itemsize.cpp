@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "error.h"
-#include "itemfolder_posix.h"
+#include "itemfolder.h"
 #include "itemlist.h"
 
 namespace {

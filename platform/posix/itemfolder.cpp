@@ -1,4 +1,4 @@
-#include "itemfolder_posix.h"
+#include "itemfolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "recyclebin_trashfolder.h"
+#include "trashfolder.h"
 
 #include <algorithm>
 #include <cerrno>

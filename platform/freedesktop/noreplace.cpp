@@ -1,4 +1,4 @@
-#include "recyclebin_noreplace.h"
+#include "noreplace.h"
 
 #include <cerrno>
 

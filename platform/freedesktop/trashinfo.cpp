@@ -1,4 +1,4 @@
-#include "recyclebin_trashinfo.h"
+#include "trashinfo.h"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "recyclebin_trashfolder.h"
-#include "recyclebin_trashinfo.h"
+#include "trashfolder.h"
+#include "trashinfo.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "recyclebin_noreplace.h"
-#include "recyclebin_trashfolder.h"
-#include "recyclebin_trashinfo.h"
+#include "noreplace.h"
+#include "trashfolder.h"
+#include "trashinfo.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "noreplace.h"
 #include "trashfolder.h"
 #include "trashinfo.h"
+#include "uniquefd.h"
 
 namespace {
 
@@ -481,8 +482,8 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
         account = held->second;
     }
     std::string reached;
-    const int fd = openItemFolder(item, reached, account);
-    if (fd < 0) {
+    UniqueFd fd = openItemFolder(item, reached, account);
+    if (!fd.valid()) {
         const int error = errno;
         if (error == ENOENT && reached != item.account)
             return -1; // a folder below the account removed since the scan
@@ -492,10 +493,10 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
             refuse(path, "its folder is not named by plain components");
         refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error);
     }
-    openFd = fd;
+    openFd = fd.release();
     openAccount = item.account;
     openFolder = item.folder;
-    return fd;
+    return openFd;
 }
 
 Trashed RecycleBin::Private::moveItem(const Item &item)
@@ -521,17 +522,12 @@ Trashed RecycleBin::Private::movePath(const std::string &path)
 {
     const ItemPath item = splitPath(path);
     const std::string parent = item.hasDotDot ? resolved(path, item.parent) : item.parent;
-    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         refuse(path, "cannot open its folder " + parent, errno);
-    struct Closer
-    {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer {fd};
     // A link on the way may lead anywhere: another file system's trash is
     // found from the real folder of the item.
-    const Trashed where = moveAt(fd, item.name, joined(parent, item.name), path,
+    const Trashed where = moveAt(fd.get(), item.name, joined(parent, item.name), path,
                                  [&] { return item.hasDotDot ? parent : resolved(path, parent); });
     if (where.gone)
         refuse(path, "cannot read its status", ENOENT);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "folderwalk.h"
 #include "noreplace.h"
 #include "trashfolder.h"
 #include "trashinfo.h"
@@ -22,37 +23,6 @@
 namespace {
 
 using Outcome = TrashBack::Outcome;
-
-// An open file descriptor, closed with its scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    { }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&other) noexcept
-        : m_fd(other.m_fd)
-    {
-        other.m_fd = -1;
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -92,59 +62,21 @@ std::string nameOf(const std::string &path)
 
 // The original parent folder, opened as the move opened it: the account
 // folder may be a link, nothing below it may.  Folders missing below the
-// account folder are made again.  Sets errno when it fails.
-Fd openParent(const CleanRecord::Entry &entry)
+// account folder are made again, never through a link, so the item finds
+// its place.  Sets errno when it fails.
+UniqueFd openParent(const CleanRecord::Entry &entry)
 {
     const std::string parent = folderOf(entry.original);
     const std::string &root = entry.root;
     const bool below = !root.empty() && entry.original.size() > root.size() + 1
         && entry.original.compare(0, root.size(), root) == 0 && entry.original[root.size()] == '/';
     if (!below)
-        return Fd(open(parent.c_str(), folderFlags | O_NOFOLLOW));
-    Fd folder(open(root.c_str(), folderFlags));
-    std::size_t pos = root.size() + 1;
-    while (folder.valid() && pos < parent.size() + 1) {
-        const std::size_t end = std::min(parent.find('/', pos), parent.size());
-        const std::string component = parent.substr(pos, end - pos);
-        pos = end + 1;
-        if (component.empty() || component == ".")
-            continue;
-        if (component == "..") {
-            errno = EINVAL;
-            return Fd();
-        }
-        Fd next(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
-        // A folder removed since the clean is made again, below the account
-        // folder only and never through a link, so the item finds its place.
-        if (!next.valid() && errno == ENOENT
-            && (mkdirat(folder.get(), component.c_str(), 0777) == 0 || errno == EEXIST))
-            next = Fd(openat(folder.get(), component.c_str(), folderFlags | O_NOFOLLOW));
-        folder = std::move(next);
-    }
-    return folder;
-}
-
-// The Path= value of an info file, or empty when it has none.
-std::string storedPath(int infoDir, const std::string &infoName)
-{
-    Fd fd(openat(infoDir, infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || text.size() > 65536)
-            break;
-        text.append(buffer, std::size_t(n));
-    }
-    const std::size_t at = text.find("\nPath=");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + 6;
-    return text.substr(start, text.find('\n', start) - start);
+        return UniqueFd(open(parent.c_str(), folderFlags | O_NOFOLLOW));
+    std::string reached = root;
+    const std::string_view down = parent.size() > root.size()
+        ? std::string_view(parent).substr(root.size() + 1)
+        : std::string_view();
+    return walkDown(UniqueFd(open(root.c_str(), folderFlags)), down, reached, MissingFolder::Make);
 }
 
 // The info file describes our item: the home trash stores the absolute path
@@ -212,14 +144,14 @@ public:
             ? entry.original
             : realRoot + entry.original.substr(entry.root.size());
         const std::string trashPath = folderOf(filesPath);
-        Fd trash(open(trashPath.c_str(), folderFlags));
+        UniqueFd trash(open(trashPath.c_str(), folderFlags));
         if (!trash.valid()) {
             if (errno == ENOENT)
                 return Outcome::NotInTrash;
             return failed(why, "cannot open " + trashPath);
         }
-        Fd files(openat(trash.get(), "files", folderFlags | O_NOFOLLOW));
-        Fd info(openat(trash.get(), "info", folderFlags | O_NOFOLLOW));
+        UniqueFd files(openat(trash.get(), "files", folderFlags | O_NOFOLLOW));
+        UniqueFd info(openat(trash.get(), "info", folderFlags | O_NOFOLLOW));
         if (!files.valid() || !info.valid()) {
             if (errno == ENOENT)
                 return Outcome::NotInTrash;
@@ -229,8 +161,8 @@ public:
         // The slot may have been emptied and taken by another item since: only
         // an info file that names our original place lets the item go back.
         const std::string infoName = inTrash + ".trashinfo";
-        const bool ours = describes(storedPath(info.get(), infoName), entry.original, real,
-                                    topOfTrash(trashPath));
+        const bool ours = describes(TrashInfo::storedPath(info.get(), infoName), entry.original,
+                                    real, topOfTrash(trashPath));
         struct stat st;
         if (fstatat(files.get(), inTrash.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
@@ -254,7 +186,7 @@ public:
         if (entry.folder ? !isFolder && !S_ISLNK(st.st_mode) : isFolder)
             return Outcome::NotInTrash;
 
-        Fd parent = openParent(entry);
+        UniqueFd parent = openParent(entry);
         if (!parent.valid())
             return failed(why, "cannot open the folder of " + entry.original);
         const std::string name = nameOf(entry.original);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "uniquefd.h"
 
 namespace {
 
@@ -19,25 +20,6 @@ namespace {
 {
     throw Error(what + " " + path + ": " + std::strerror(error));
 }
-
-class FdGuard
-{
-public:
-    explicit FdGuard(int fd)
-        : m_fd(fd)
-    { }
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // Creates `path` and its missing parents, each with mode 0700 as the base
 // directory rules ask for data folders.
@@ -127,7 +109,7 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
             = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder < 0)
             fail("cannot open the trash folder (a link or not a folder?)", path, errno);
-        FdGuard guard(folder);
+        UniqueFd guard(folder);
         struct stat st;
         if (fstat(folder, &st) != 0)
             fail("cannot read the status of", path, errno);
@@ -148,7 +130,7 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
     const std::string shared = base + "/.Trash";
     const int sharedFolder = open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sharedFolder >= 0) {
-        FdGuard guard(sharedFolder);
+        UniqueFd guard(sharedFolder);
         struct stat st;
         if (fstat(sharedFolder, &st) == 0 && st.st_dev == device && (st.st_mode & S_ISVTX)) {
             try {
@@ -166,7 +148,7 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
     const int top = open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0)
         fail("cannot open the top folder", topdir, errno);
-    FdGuard guard(top);
+    UniqueFd guard(top);
     const std::string own = ".Trash-" + uidText;
     try {
         return openOwn(top, own, base + "/" + own);
@@ -178,7 +160,7 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
 
 void TrashFolder::openParts(int folder, bool requireOwner, uid_t uid)
 {
-    FdGuard guard(folder);
+    UniqueFd guard(folder);
     for (int *part : {&m_files, &m_info}) {
         const char *name = part == &m_files ? "files" : "info";
         const std::string path = m_path + "/" + name;

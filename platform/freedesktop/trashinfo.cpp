@@ -1,6 +1,12 @@
 #include "trashinfo.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "uniquefd.h"
 
 namespace TrashInfo {
 
@@ -110,6 +116,28 @@ std::string nameInTrash(const std::string &name, int attempt, std::size_t maxByt
             suffix = "_";
     }
     return stem + suffix + extension;
+}
+
+std::string storedPath(int infoDir, const std::string &name)
+{
+    UniqueFd fd(openat(infoDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || text.size() > 65536)
+            break;
+        text.append(buffer, std::size_t(n));
+    }
+    const std::size_t at = text.find("\nPath=");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + 6;
+    return text.substr(start, text.find('\n', start) - start);
 }
 
 } // namespace TrashInfo

@@ -20,6 +20,11 @@ std::string encodePath(const std::string &path);
 // `when`, written in local time.
 std::string fileText(const std::string &path, std::time_t when);
 
+// The Path= value of the info file `name` in the open info/ folder
+// `infoDir`, as stored (encoded); empty when the file cannot be read, is a
+// link, or has no such line.  Reads no more than about 64 KiB.
+std::string storedPath(int infoDir, const std::string &name);
+
 // How many names nameInTrash hands out for one item before giving up.
 constexpr int attempts = 24;
 

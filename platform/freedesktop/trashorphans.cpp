@@ -12,6 +12,7 @@
 
 #include "trashfolder.h"
 #include "trashinfo.h"
+#include "uniquefd.h"
 
 namespace {
 
@@ -30,30 +31,6 @@ std::string topOf(std::string path, dev_t device)
     return path;
 }
 
-// The Path= value of an info file, as stored (encoded), or empty.
-std::string storedPath(int infoDir, const char *name)
-{
-    const int fd = openat(infoDir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || text.size() > 65536)
-            break;
-        text.append(buffer, std::size_t(n));
-    }
-    close(fd);
-    const std::size_t at = text.find("\nPath=");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + 6;
-    return text.substr(start, text.find('\n', start) - start);
-}
-
 bool below(const std::string &path, const std::string &folder)
 {
     return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0
@@ -70,17 +47,17 @@ struct Trash
 
 int sweepOne(const Trash &trash, std::chrono::seconds minAge)
 {
-    const int info = open((trash.path + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (info < 0)
+    const UniqueFd info(open((trash.path + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!info.valid())
         return 0;
-    const int files = open((trash.path + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int listing = dup(info);
+    const UniqueFd files(open((trash.path + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int listing = dup(info.get());
     DIR *dir = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!dir && listing >= 0)
         close(listing);
     int removed = 0;
     const std::time_t now = std::time(nullptr);
-    while (dir && files >= 0) {
+    while (dir && files.valid()) {
         const dirent *entry = readdir(dir);
         if (!entry)
             break;
@@ -89,25 +66,22 @@ int sweepOne(const Trash &trash, std::chrono::seconds minAge)
             || name.compare(name.size() - infoSuffix.size(), infoSuffix.size(), infoSuffix) != 0)
             continue;
         struct stat st;
-        if (fstatat(info, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+        if (fstatat(info.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
             || now - st.st_mtime < minAge.count())
             continue;
         const std::string item = name.substr(0, name.size() - infoSuffix.size());
         struct stat held;
-        if (fstatat(files, item.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        if (fstatat(files.get(), item.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
             continue;
-        const std::string stored = storedPath(info, name.c_str());
+        const std::string stored = TrashInfo::storedPath(info.get(), name);
         bool ours = false;
         for (const std::string &prefix : trash.prefixes)
             ours = ours || below(stored, prefix);
-        if (ours && unlinkat(info, name.c_str(), 0) == 0)
+        if (ours && unlinkat(info.get(), name.c_str(), 0) == 0)
             ++removed;
     }
     if (dir)
         closedir(dir);
-    if (files >= 0)
-        close(files);
-    close(info);
     return removed;
 }
 

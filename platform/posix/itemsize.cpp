@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "folderwalk.h"
 #include "itemfolder.h"
 #include "itemlist.h"
 
@@ -64,12 +65,8 @@ struct ItemSize::Private
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
             struct stat st;
-            if (fstatat(dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
-                    continue;
-                throw Error("cannot read the status of " + where + "/" + name + ": "
-                            + std::strerror(errno));
-            }
+            if (!statusAt(dirfd(dir.get()), name, st, where + "/" + name))
+                continue;
             total += counted(st);
             if (S_ISDIR(st.st_mode)) {
                 const int child = openat(dirfd(dir.get()), name,
@@ -89,11 +86,8 @@ struct ItemSize::Private
     quint64 item(int at, const std::string &name, const std::string &shown)
     {
         struct stat st;
-        if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                return 0;
-            throw Error("cannot read the status of " + shown + ": " + std::strerror(errno));
-        }
+        if (!statusAt(at, name, st, shown))
+            return 0;
         const quint64 own = counted(st);
         if (!S_ISDIR(st.st_mode))
             return own;
@@ -124,8 +118,8 @@ quint64 ItemSize::of(const std::string &path)
 quint64 ItemSize::of(const Item &item)
 {
     std::string reached;
-    int fd = openItemFolder(item, reached);
-    if (fd < 0) {
+    const UniqueFd fd = openItemFolder(item, reached);
+    if (!fd.valid()) {
         // Gone, or a link or a file now below the account: nothing of the
         // account there.
         const bool below = reached != item.account;
@@ -133,10 +127,5 @@ quint64 ItemSize::of(const Item &item)
             return 0;
         throw Error("cannot open " + reached + ": " + std::strerror(errno));
     }
-    struct Closer
-    {
-        int &fd;
-        ~Closer() { close(fd); }
-    } closer {fd};
-    return d->item(fd, std::string(item.name), reached + "/" + std::string(item.name));
+    return d->item(fd.get(), std::string(item.name), reached + "/" + std::string(item.name));
 }

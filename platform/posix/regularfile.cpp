@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "error.h"
+#include "uniquefd.h"
 
 namespace {
 
@@ -19,32 +20,13 @@ namespace {
                     .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 std::string readRegularFile(const QString &path)
 {
     // Non-blocking, so that a FIFO opens at once and can be refused by its
     // type; the flag is cleared again before reading a regular file.
-    const Descriptor fd(
+    const UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         fail("cannot open", path, errno);

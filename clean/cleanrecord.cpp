@@ -181,21 +181,14 @@ std::string lineFor(const Entry &entry, bool putBack)
 
 namespace {
 
-// Calls `visit` with each whole line of the record at `path` after its first
-// one (false from it stops), read a line at a time so that a record of a
-// million items is never held whole.  Nothing when there is no file or its
-// first line is not ours; throws Error when it cannot be read.
+// Calls `visit` with the item of each line of the record at `path`, whether
+// the line notes it put back, and where the line starts (false from it
+// stops); a line whose checksum fails or that names no item is passed over.
+// Read a line at a time so that a record of a million items is never held
+// whole.  Nothing when there is no file or its first line is not ours;
+// throws Error when it cannot be read.
 template<typename Visit>
-void eachLineAt(const QString &path, Visit visit);
-
-template<typename Visit>
-void eachLine(const QString &path, Visit visit)
-{
-    eachLineAt(path, [&](const std::string &line, qint64) { return visit(line); });
-}
-
-template<typename Visit>
-void eachLineAt(const QString &path, Visit visit)
+void eachEntry(const QString &path, Visit visit)
 {
     QFile file(path);
     if (!file.exists())
@@ -219,7 +212,10 @@ void eachLineAt(const QString &path, Visit visit)
             headerSeen = true;
             continue;
         }
-        if (!visit(line, at))
+        const std::optional<std::string> body = checkedBody(line);
+        bool putBack = false;
+        std::optional<Entry> entry = body ? entryOf(*body, &putBack) : std::nullopt;
+        if (entry && !visit(std::move(*entry), putBack, at))
             return;
     }
     if (file.error() != QFileDevice::NoError)
@@ -236,17 +232,10 @@ std::vector<std::uint64_t> standingOffsets(const QString &path)
     std::vector<std::uint64_t> hashes;
     std::vector<std::pair<std::uint64_t, Entry>> notes;
     const std::hash<std::string> hash;
-    eachLineAt(path, [&](const std::string &line, qint64 at) {
-        const std::optional<std::string> body = checkedBody(line);
-        if (!body)
-            return true;
-        bool putBack = false;
-        std::optional<Entry> entry = entryOf(*body, &putBack);
-        if (!entry)
-            return true;
-        const std::uint64_t key = hash(lineFor(*entry));
+    eachEntry(path, [&](Entry &&entry, bool putBack, qint64 at) {
+        const std::uint64_t key = hash(lineFor(entry));
         if (putBack) {
-            notes.emplace_back(key, std::move(*entry));
+            notes.emplace_back(key, std::move(entry));
         } else {
             offsets.push_back(std::uint64_t(at));
             hashes.push_back(key);
@@ -316,18 +305,11 @@ std::vector<Entry> read(const QString &path)
     // each up by its line, rather than searching and erasing, keeps that
     // linear.
     std::unordered_map<std::string, std::deque<std::size_t>> standing;
-    eachLine(path, [&](const std::string &line) {
-        const std::optional<std::string> body = checkedBody(line);
-        if (!body)
-            return true;
-        bool putBack = false;
-        std::optional<Entry> entry = entryOf(*body, &putBack);
-        if (!entry)
-            return true;
-        const std::string key = lineFor(*entry);
+    eachEntry(path, [&](Entry &&entry, bool putBack, qint64) {
+        const std::string key = lineFor(entry);
         if (!putBack) {
             standing[key].push_back(entries.size());
-            entries.push_back(std::move(*entry));
+            entries.push_back(std::move(entry));
             cancelled.push_back(false);
             return true;
         }
@@ -356,11 +338,8 @@ void forEach(const QString &path, const std::function<bool(const Entry &)> &visi
     // without such notes (any record a clean has just written) can be
     // visited as it is read.
     bool notesPutBack = false;
-    eachLine(path, [&](const std::string &line) {
-        const std::optional<std::string> body = checkedBody(line);
-        bool putBack = false;
-        if (body && entryOf(*body, &putBack) && putBack)
-            notesPutBack = true;
+    eachEntry(path, [&](Entry &&, bool putBack, qint64) {
+        notesPutBack = putBack;
         return !notesPutBack;
     });
     if (notesPutBack) {
@@ -370,12 +349,7 @@ void forEach(const QString &path, const std::function<bool(const Entry &)> &visi
         }
         return;
     }
-    eachLine(path, [&](const std::string &line) {
-        const std::optional<std::string> body = checkedBody(line);
-        bool putBack = false;
-        const std::optional<Entry> entry = body ? entryOf(*body, &putBack) : std::nullopt;
-        return !entry || visit(*entry);
-    });
+    eachEntry(path, [&](Entry &&entry, bool, qint64) { return visit(entry); });
 }
 
 RunLock::RunLock(const QString &recordPath)

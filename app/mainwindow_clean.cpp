@@ -22,8 +22,8 @@
 #include "history.h"
 #include "lastrefusals.h"
 #include "programfiles.h"
-#include "roomtext.h"
 #include "runningclient.h"
+#include "shortfalltext.h"
 
 namespace {
 

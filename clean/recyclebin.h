@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "binroom.h"
+#include "binspace.h"
 #include "itemlist.h"
 
 // Where a moved item now lies, so that a record of the run can point at it.

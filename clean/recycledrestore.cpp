@@ -6,7 +6,7 @@
 
 namespace {
 
-using Outcome = TrashBack::Outcome;
+using Outcome = TrashRestore::Outcome;
 
 // `size` bytes at `at`, least significant first.
 std::uint64_t little(const std::string &bytes, std::size_t at, int size)
@@ -47,11 +47,11 @@ bool samePath(const QString &a, const QString &b)
 
 } // namespace
 
-RecycledTrashBack::RecycledTrashBack(std::unique_ptr<RecycledShell> shell)
+RecycledTrashRestore::RecycledTrashRestore(std::unique_ptr<RecycledShell> shell)
     : m_shell(std::move(shell))
 { }
 
-std::optional<QString> RecycledTrashBack::originalPath(const std::string &info)
+std::optional<QString> RecycledTrashRestore::originalPath(const std::string &info)
 {
     if (info.size() < 24)
         return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<QString> RecycledTrashBack::originalPath(const std::string &info)
     return path;
 }
 
-bool RecycledTrashBack::placeReady(const std::string &root, const std::string &folder)
+bool RecycledTrashRestore::placeReady(const std::string &root, const std::string &folder)
 {
     const QString below = QString::fromStdString(folder);
     const QString account = QString::fromStdString(root);
@@ -96,7 +96,7 @@ bool RecycledTrashBack::placeReady(const std::string &root, const std::string &f
     return true;
 }
 
-Outcome RecycledTrashBack::putBack(const CleanRecord::Entry &entry, std::string &why)
+Outcome RecycledTrashRestore::putBack(const CleanRecord::Entry &entry, std::string &why)
 {
     const std::size_t binSlash = lastSeparator(entry.location);
     const std::size_t placeSlash = lastSeparator(entry.original);

@@ -6,14 +6,14 @@
 
 #include <QString>
 
-#include "trashback.h"
+#include "trashrestore.h"
 
 // The Windows Recycle Bin in reverse.  The clean records the item the shell
 // reported after recycling it: its file in the bin, "$R…" beside an "$I…"
 // file that holds the original path.  Putting it back moves that file to the
 // original place through the shell and then removes its "$I…" partner.  The
 // decisions are made here, over the few shell operations below, so that
-// they can be tried anywhere; platform/windows/trashback.cpp gives the real ones.
+// they can be tried anywhere; platform/windows/trashrestore.cpp gives the real ones.
 class RecycledShell
 {
 public:
@@ -36,10 +36,10 @@ public:
     virtual void remove(const std::string &path) = 0;
 };
 
-class RecycledTrashBack : public TrashBack
+class RecycledTrashRestore : public TrashRestore
 {
 public:
-    explicit RecycledTrashBack(std::unique_ptr<RecycledShell> shell);
+    explicit RecycledTrashRestore(std::unique_ptr<RecycledShell> shell);
     Outcome putBack(const CleanRecord::Entry &entry, std::string &why) override;
 
     // The original path held by the bytes of an "$I…" file (format 1 of

@@ -8,7 +8,7 @@
 #include "folderlisting.h"
 #include "storedpath.h"
 
-UndoRun::UndoRun(const QString &recordPath, std::unique_ptr<TrashBack> back)
+UndoRun::UndoRun(const QString &recordPath, std::unique_ptr<TrashRestore> back)
     : m_path(recordPath)
     , m_back(std::move(back))
 { }
@@ -66,7 +66,7 @@ UndoRun::Summary UndoRun::run()
         const CleanRecord::Entry &item = *entry;
         std::string why;
         switch (m_back->putBack(item, why)) {
-        case TrashBack::Outcome::PutBack:
+        case TrashRestore::Outcome::PutBack:
             ++(item.folder ? summary.folders : summary.files);
             try {
                 if (noting)
@@ -78,16 +78,16 @@ UndoRun::Summary UndoRun::run()
                 std::fflush(stdout);
             }
             break;
-        case TrashBack::Outcome::PlaceTaken:
+        case TrashRestore::Outcome::PlaceTaken:
             ++summary.placeTaken;
             break;
-        case TrashBack::Outcome::NotInTrash:
+        case TrashRestore::Outcome::NotInTrash:
             ++summary.notInTrash;
             break;
-        case TrashBack::Outcome::InPlace:
+        case TrashRestore::Outcome::InPlace:
             ++summary.inPlace;
             break;
-        case TrashBack::Outcome::Failed:
+        case TrashRestore::Outcome::Failed:
             ++summary.failed;
             // As the recycle workers do: the reason goes to standard output.
             std::printf("%s\n", why.c_str());

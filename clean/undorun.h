@@ -10,7 +10,7 @@
 
 #include "cleanrecord.h"
 #include "configfile.h"
-#include "trashback.h"
+#include "trashrestore.h"
 
 // Puts back every item the last clean moved, from its record, on the calling
 // thread.  Items whose place is taken, or which are no longer in the trash,
@@ -31,7 +31,7 @@ public:
     };
 
     explicit UndoRun(const QString &recordPath,
-                     std::unique_ptr<TrashBack> back = TrashBack::forPlatform());
+                     std::unique_ptr<TrashRestore> back = TrashRestore::forPlatform());
 
     // The account folders that the settings name: items go back only below
     // them.  Not set, the record's own account folders are trusted.
@@ -58,7 +58,7 @@ public:
 
 private:
     QString m_path;
-    std::unique_ptr<TrashBack> m_back;
+    std::unique_ptr<TrashRestore> m_back;
     // Where each item's line begins in the record.
     std::vector<std::uint64_t> m_offsets;
     std::function<void(int)> m_progress;

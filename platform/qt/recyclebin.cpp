@@ -1,6 +1,6 @@
 // macOS: the system's Trash, through QFile::moveToTrash, one item at a time.
-// Windows has a Recycle Bin of its own (platform/windows/recyclebin.cpp); there and on
-// Linux this file is only compiled, so that it keeps building.
+// Windows has a Recycle Bin of its own (platform/windows/recyclebin.cpp);
+// there and on Linux this file is only compiled, so that it keeps building.
 
 #include "recyclebin.h"
 
@@ -35,6 +35,10 @@ RecycleBin::RecycleBin()
 { }
 
 RecycleBin::~RecycleBin() = default;
+
+// Qt moves items by their paths: no account folder is held open, and each
+// move names it afresh.
+void RecycleBin::holdAccountFolder(const std::string &) { }
 
 Trashed RecycleBin::moveToTrash(const Item &item)
 {

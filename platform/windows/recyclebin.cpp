@@ -26,10 +26,10 @@
 
 #include "error.h"
 #include "itemsize.h"
-#include "recyclejudge.h"
 #include "shellguard.h"
+#include "shellverdict.h"
 
-static_assert(RecycleJudge::recycleFlag == TSF_DELETE_RECYCLE_IF_POSSIBLE,
+static_assert(ShellVerdict::recycleFlag == TSF_DELETE_RECYCLE_IF_POSSIBLE,
               "the judge must look for the shell's own recycle flag");
 
 namespace {
@@ -241,7 +241,7 @@ std::string locationOf(IShellItem *item)
 class Sink : public IFileOperationProgressSink
 {
 public:
-    Sink(const std::vector<Com<IShellItem>> &items, RecycleJudge &judge, const Reported &moved)
+    Sink(const std::vector<Com<IShellItem>> &items, ShellVerdict &judge, const Reported &moved)
         : m_items(items)
         , m_judge(judge)
         , m_moved(moved)
@@ -278,7 +278,7 @@ public:
     {
         const std::ptrdiff_t index = indexOf(item);
         const bool goOn = m_judge.postDelete(index, result, created != nullptr);
-        if (index >= 0 && m_judge.state(std::size_t(index)) == RecycleJudge::State::Moved) {
+        if (index >= 0 && m_judge.state(std::size_t(index)) == ShellVerdict::State::Moved) {
             try {
                 Trashed where;
                 where.file = locationOf(created);
@@ -341,38 +341,38 @@ private:
     {
         const std::size_t next = m_judge.moved();
         if (!item || next >= m_items.size())
-            return RecycleJudge::unknownItem;
+            return ShellVerdict::unknownItem;
         int order = 1;
         const HRESULT same = m_items[next]->Compare(
             item, SICHINT_CANONICAL | SICHINT_TEST_FILESYSPATH_IF_NOT_EQUAL, &order);
-        return same == S_OK && order == 0 ? std::ptrdiff_t(next) : RecycleJudge::unknownItem;
+        return same == S_OK && order == 0 ? std::ptrdiff_t(next) : ShellVerdict::unknownItem;
     }
 
     const std::vector<Com<IShellItem>> &m_items;
-    RecycleJudge &m_judge;
+    ShellVerdict &m_judge;
     const Reported &m_moved;
     ULONG m_references = 1;
 };
 
-std::string whyText(const RecycleJudge::Failure &failure)
+std::string whyText(const ShellVerdict::Failure &failure)
 {
     switch (failure.why) {
-    case RecycleJudge::Why::WouldDelete:
+    case ShellVerdict::Why::WouldDelete:
         return "the shell would delete it for good rather than recycle it; refused";
-    case RecycleJudge::Why::ItemFailed:
-        if (RecycleJudge::inUse(failure.code))
+    case ShellVerdict::Why::ItemFailed:
+        if (ShellVerdict::inUse(failure.code))
             return "it is in use by another program (close WeChat and try again): "
                 + describe(failure.code);
         return describe(failure.code);
-    case RecycleJudge::Why::NotRecycled:
+    case ShellVerdict::Why::NotRecycled:
         return "the shell reported it done (" + hex(failure.code)
             + ") but put nothing in the Recycle Bin";
-    case RecycleJudge::Why::Unexpected:
+    case ShellVerdict::Why::Unexpected:
         return "the shell reported an item out of turn; the batch was stopped";
-    case RecycleJudge::Why::Cancelled:
+    case ShellVerdict::Why::Cancelled:
         return failure.code ? "the operation ended early: " + describe(failure.code)
                             : std::string("the operation was aborted");
-    case RecycleJudge::Why::NoReport:
+    case ShellVerdict::Why::NoReport:
         break;
     }
     return "the shell said nothing about it";
@@ -453,6 +453,10 @@ RecycleBin::RecycleBin()
 { }
 
 RecycleBin::~RecycleBin() = default;
+
+// The shell moves items by their paths: no account folder is held open, and
+// each move names it afresh.
+void RecycleBin::holdAccountFolder(const std::string &) { }
 
 Trashed RecycleBin::moveToTrash(const Item &item)
 {
@@ -558,7 +562,7 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
         if (FAILED(result))
             refuse(paths.front(), "the shell cannot start a file operation: " + describe(result));
 
-        RecycleJudge judge(usable);
+        ShellVerdict judge(usable);
         Sink sink(items, judge, moved);
         DWORD cookie = 0;
         result = operation->Advise(&sink, &cookie);
@@ -586,7 +590,7 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
         judge.finish(performed, aborted != FALSE);
         if (sink.failure)
             std::rethrow_exception(sink.failure);
-        if (const std::optional<RecycleJudge::Failure> &failure = judge.failure()) {
+        if (const std::optional<ShellVerdict::Failure> &failure = judge.failure()) {
             const std::wstring where = shellPath(paths[failure->index], true);
             refuse(paths[failure->index],
                    whyText(*failure) + stayedText(where, exists(where), answered));
@@ -724,7 +728,7 @@ DriveBin binOf(const std::wstring &root, bool limited)
             megabytes = registryNumber(HKEY_CURRENT_USER, key, L"MaxCapacity");
         }
     }
-    bin.capacity = BinRoom::capacity(policyPercent, megabytes, volumeBytes);
+    bin.capacity = BinSpace::capacity(policyPercent, megabytes, volumeBytes);
     return bin;
 }
 
@@ -770,5 +774,5 @@ std::optional<BinShortfall> RecycleBin::shortfallFor(const std::vector<const Ite
     std::vector<DriveNeed> needs;
     for (const std::wstring &root : roots)
         needs.push_back({binOf(root, limited), needed[root]});
-    return BinRoom::firstShortfall(needs);
+    return BinSpace::firstShortfall(needs);
 }

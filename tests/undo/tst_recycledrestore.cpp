@@ -85,7 +85,7 @@ void TestRecycledRestore::putBack_data()
     QTest::addColumn<bool>("movedOut"); // the item has left the bin
     QTest::addColumn<bool>("infoLeft");
 
-    using O = TrashBack::Outcome;
+    using O = TrashRestore::Outcome;
     QTest::newRow("put back") << QString() << int(O::PutBack) << true << false;
     QTest::newRow("info of Windows Vista to 8")
         << QStringLiteral("format 1") << int(O::PutBack) << true << false;
@@ -150,13 +150,13 @@ void TestRecycledRestore::putBack()
         entry.location = "C:\\Users\\u\\old.mp4";
     const std::map<std::string, std::string> before = fake.files;
 
-    RecycledTrashBack back(std::move(shell));
+    RecycledTrashRestore back(std::move(shell));
     std::string why;
     QCOMPARE(int(back.putBack(entry, why)), outcome);
-    QCOMPARE(why.empty(), outcome != int(TrashBack::Outcome::Failed));
+    QCOMPARE(why.empty(), outcome != int(TrashRestore::Outcome::Failed));
     QCOMPARE(fake.files.count(item) == 0, movedOut || !before.count(item));
     QCOMPARE(fake.files.count(info) > 0, infoLeft);
-    if (outcome == int(TrashBack::Outcome::PutBack))
+    if (outcome == int(TrashRestore::Outcome::PutBack))
         QCOMPARE(fake.files.at(original), std::string("video"));
     if (change == QLatin1String("taken"))
         QCOMPARE(fake.files.at(original), std::string("new"));
@@ -170,7 +170,7 @@ void TestRecycledRestore::deepItem_data()
 {
     QTest::addColumn<QByteArrayList>("present"); // below the account folder; "<link>" after a name
     QTest::addColumn<int>("outcome");
-    using O = TrashBack::Outcome;
+    using O = TrashRestore::Outcome;
     QTest::newRow("in place") << QByteArrayList {"msg", "msg\\attach", "msg\\attach\\c1",
                                                  "msg\\attach\\c1\\2024-03"}
                               << int(O::PutBack);
@@ -206,10 +206,10 @@ void TestRecycledRestore::deepItem()
         fake.files[account + "\\" + folder.toStdString()] = link ? "<link>" : "<folder>";
     }
 
-    RecycledTrashBack back(std::move(shell));
+    RecycledTrashRestore back(std::move(shell));
     std::string why;
     QCOMPARE(int(back.putBack({true, account, place, item}, why)), outcome);
-    if (outcome != int(TrashBack::Outcome::PutBack)) {
+    if (outcome != int(TrashRestore::Outcome::PutBack)) {
         QVERIFY(fake.files.count(item));
         return;
     }

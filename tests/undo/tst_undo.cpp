@@ -78,7 +78,7 @@ const std::vector<Entry> someEntries = {
 };
 
 // A UndoRun whose trash is a script: each original path gets its outcome.
-class ScriptedTrashBack : public TrashBack
+class ScriptedTrashRestore : public TrashRestore
 {
 public:
     std::map<std::string, Outcome> outcomes;
@@ -299,10 +299,10 @@ void TestUndo::failedItemsKept()
         for (const Entry &entry : someEntries)
             writer.append(entry);
     }
-    auto back = std::make_unique<ScriptedTrashBack>();
-    ScriptedTrashBack &script = *back;
-    script.outcomes[someEntries[0].original] = TrashBack::Outcome::Failed;
-    script.outcomes[someEntries[2].original] = TrashBack::Outcome::PlaceTaken;
+    auto back = std::make_unique<ScriptedTrashRestore>();
+    ScriptedTrashRestore &script = *back;
+    script.outcomes[someEntries[0].original] = TrashRestore::Outcome::Failed;
+    script.outcomes[someEntries[2].original] = TrashRestore::Outcome::PlaceTaken;
     UndoRun undo(m_record, std::move(back));
     undo.load();
     QCOMPARE(undo.total(), 3);
@@ -321,7 +321,7 @@ void TestUndo::failedItemsKept()
     QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[0]});
 
     script.outcomes.clear();
-    UndoRun again(m_record, std::make_unique<ScriptedTrashBack>());
+    UndoRun again(m_record, std::make_unique<ScriptedTrashRestore>());
     again.load();
     QCOMPARE(again.run().files, 1);
     QVERIFY(!QFile::exists(m_record));
@@ -1072,11 +1072,11 @@ void TestUndo::undoCutShort()
     const std::vector<Entry> entries = CleanRecord::read(m_record);
     QCOMPARE(int(entries.size()), total);
     {
-        const std::unique_ptr<TrashBack> back = TrashBack::forPlatform();
+        const std::unique_ptr<TrashRestore> back = TrashRestore::forPlatform();
         CleanRecord::Writer notes(m_record, CleanRecord::Writer::Continue);
         for (int i = 0; i < 3; ++i) {
             std::string why;
-            QCOMPARE(back->putBack(entries[std::size_t(i)], why), TrashBack::Outcome::PutBack);
+            QCOMPARE(back->putBack(entries[std::size_t(i)], why), TrashRestore::Outcome::PutBack);
             notes.markPutBack(entries[std::size_t(i)]);
         }
     }

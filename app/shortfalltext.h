@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "binroom.h"
+#include "binspace.h"
 
 // The status line's message for a run that the Recycle Bin cannot take,
 // naming the drive and the room needed.  `shown` turns a source text into

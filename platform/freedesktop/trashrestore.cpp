@@ -3,7 +3,7 @@
 // its info file removed.  Whatever goes wrong, the item is either back with
 // its info file gone, or still in the trash with its info file.
 
-#include "trashback.h"
+#include "trashrestore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +22,7 @@
 
 namespace {
 
-using Outcome = TrashBack::Outcome;
+using Outcome = TrashRestore::Outcome;
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -107,7 +107,7 @@ std::string topOfTrash(const std::string &trashPath)
     return {};
 }
 
-class FreedesktopTrashBack : public TrashBack
+class FreedesktopTrashRestore : public TrashRestore
 {
 public:
     Outcome putBack(const CleanRecord::Entry &entry, std::string &why) override
@@ -222,7 +222,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TrashBack> TrashBack::forPlatform()
+std::unique_ptr<TrashRestore> TrashRestore::forPlatform()
 {
-    return std::make_unique<FreedesktopTrashBack>();
+    return std::make_unique<FreedesktopTrashRestore>();
 }

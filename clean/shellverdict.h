@@ -14,7 +14,7 @@
 //
 // Knows nothing of COM, so that it runs and is tested everywhere: the caller
 // hands on the flags and result codes exactly as the shell gave them.
-class RecycleJudge
+class ShellVerdict
 {
 public:
     // The transfer flag with which the shell says it will recycle the item
@@ -50,7 +50,7 @@ public:
     static bool inUse(std::int32_t code);
 
     // A batch of `items` items, queued in order.
-    explicit RecycleJudge(std::size_t items);
+    explicit ShellVerdict(std::size_t items);
 
     // Before the shell removes the item at `index` (unknownItem when it is
     // not one of ours) with the transfer `flags`.  True lets it go ahead;

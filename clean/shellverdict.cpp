@@ -1,10 +1,10 @@
-#include "recyclejudge.h"
+#include "shellverdict.h"
 
-RecycleJudge::RecycleJudge(std::size_t items)
+ShellVerdict::ShellVerdict(std::size_t items)
     : m_states(items, State::Waiting)
 { }
 
-bool RecycleJudge::inUse(std::int32_t code)
+bool ShellVerdict::inUse(std::int32_t code)
 {
     switch (std::uint32_t(code)) {
     case 0x80070020: // HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)
@@ -17,7 +17,7 @@ bool RecycleJudge::inUse(std::int32_t code)
     }
 }
 
-void RecycleJudge::fail(Why why, std::int32_t code)
+void ShellVerdict::fail(Why why, std::int32_t code)
 {
     if (m_failure || m_next >= m_states.size())
         return;
@@ -27,7 +27,7 @@ void RecycleJudge::fail(Why why, std::int32_t code)
         m_states[i] = State::Stayed;
 }
 
-bool RecycleJudge::preDelete(std::ptrdiff_t index, std::uint32_t flags)
+bool ShellVerdict::preDelete(std::ptrdiff_t index, std::uint32_t flags)
 {
     if (m_failure)
         return false;
@@ -45,7 +45,7 @@ bool RecycleJudge::preDelete(std::ptrdiff_t index, std::uint32_t flags)
     return true;
 }
 
-bool RecycleJudge::postDelete(std::ptrdiff_t index, std::int32_t result, bool recycled)
+bool ShellVerdict::postDelete(std::ptrdiff_t index, std::int32_t result, bool recycled)
 {
     if (m_failure)
         return false;
@@ -67,7 +67,7 @@ bool RecycleJudge::postDelete(std::ptrdiff_t index, std::int32_t result, bool re
     return true;
 }
 
-void RecycleJudge::finish(std::int32_t result, bool aborted)
+void ShellVerdict::finish(std::int32_t result, bool aborted)
 {
     if (result < 0 || aborted)
         fail(Why::Cancelled, result < 0 ? result : 0);

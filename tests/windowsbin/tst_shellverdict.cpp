@@ -5,14 +5,14 @@
 
 #include <QtTest>
 
-#include "recyclejudge.h"
 #include "reparsetag.h"
+#include "shellverdict.h"
 
-Q_DECLARE_METATYPE(RecycleJudge::Why)
+Q_DECLARE_METATYPE(ShellVerdict::Why)
 
 namespace {
 
-using Why = RecycleJudge::Why;
+using Why = ShellVerdict::Why;
 
 constexpr quint32 recycle = 0x80; // TSF_DELETE_RECYCLE_IF_POSSIBLE
 constexpr quint32 fullAccess = 0x40; // TSF_USE_FULL_ACCESS
@@ -50,7 +50,7 @@ Event post(qint64 index, qint32 result, bool recycled, bool answer)
 
 Q_DECLARE_METATYPE(QVector<Event>)
 
-class TestRecycleJudge : public QObject
+class TestShellVerdict : public QObject
 {
     Q_OBJECT
 
@@ -64,7 +64,7 @@ private Q_SLOTS:
 };
 
 // `states` has one letter per item: M moved, F the failed one, S stayed.
-void TestRecycleJudge::batch_data()
+void TestShellVerdict::batch_data()
 {
     QTest::addColumn<int>("items");
     QTest::addColumn<QVector<Event>>("events");
@@ -152,7 +152,7 @@ void TestRecycleJudge::batch_data()
         << sOk << false << "MF" << Why::Unexpected << 0;
 }
 
-void TestRecycleJudge::batch()
+void TestShellVerdict::batch()
 {
     QFETCH(int, items);
     QFETCH(QVector<Event>, events);
@@ -162,7 +162,7 @@ void TestRecycleJudge::batch()
     QFETCH(Why, why);
     QFETCH(qint32, code);
 
-    RecycleJudge judge {std::size_t(items)};
+    ShellVerdict judge {std::size_t(items)};
     for (int i = 0; i < events.size(); ++i) {
         const Event &event = events.at(i);
         const bool answer = event.pre
@@ -175,16 +175,16 @@ void TestRecycleJudge::batch()
     QString seen;
     for (int i = 0; i < items; ++i) {
         switch (judge.state(std::size_t(i))) {
-        case RecycleJudge::State::Waiting:
+        case ShellVerdict::State::Waiting:
             seen += QLatin1Char('W');
             break;
-        case RecycleJudge::State::Moved:
+        case ShellVerdict::State::Moved:
             seen += QLatin1Char('M');
             break;
-        case RecycleJudge::State::Failed:
+        case ShellVerdict::State::Failed:
             seen += QLatin1Char('F');
             break;
-        case RecycleJudge::State::Stayed:
+        case ShellVerdict::State::Stayed:
             seen += QLatin1Char('S');
             break;
         }
@@ -203,7 +203,7 @@ void TestRecycleJudge::batch()
 
 // Only a file another program holds is "in use"; other refusals keep their
 // own words.
-void TestRecycleJudge::inUse_data()
+void TestShellVerdict::inUse_data()
 {
     QTest::addColumn<qint32>("code");
     QTest::addColumn<bool>("expected");
@@ -218,16 +218,16 @@ void TestRecycleJudge::inUse_data()
     QTest::newRow("success") << sOk << false;
 }
 
-void TestRecycleJudge::inUse()
+void TestShellVerdict::inUse()
 {
     QFETCH(qint32, code);
     QFETCH(bool, expected);
-    QCOMPARE(RecycleJudge::inUse(code), expected);
+    QCOMPARE(ShellVerdict::inUse(code), expected);
 }
 
 // Links by their tag alone: cloud files and other reparse points whose data
 // is their own are moved like any item.
-void TestRecycleJudge::reparseTag_data()
+void TestShellVerdict::reparseTag_data()
 {
     QTest::addColumn<quint32>("tag");
     QTest::addColumn<bool>("link");
@@ -245,12 +245,12 @@ void TestRecycleJudge::reparseTag_data()
     QTest::newRow("app execution alias") << quint32(0x8000001B) << false;
 }
 
-void TestRecycleJudge::reparseTag()
+void TestShellVerdict::reparseTag()
 {
     QFETCH(quint32, tag);
     QFETCH(bool, link);
     QCOMPARE(ReparseTag::leadsElsewhere(tag), link);
 }
 
-QTEST_GUILESS_MAIN(TestRecycleJudge)
-#include "tst_recyclejudge.moc"
+QTEST_GUILESS_MAIN(TestShellVerdict)
+#include "tst_shellverdict.moc"

@@ -1,8 +1,8 @@
-#include "binroom.h"
+#include "binspace.h"
 
 #include <algorithm>
 
-namespace BinRoom {
+namespace BinSpace {
 
 std::optional<std::uint64_t> capacity(std::optional<std::uint32_t> policyPercent,
                                       std::optional<std::uint32_t> maxCapacityMegabytes,
@@ -58,4 +58,4 @@ std::optional<BinShortfall> firstShortfall(const std::vector<DriveNeed> &needs)
     return std::nullopt;
 }
 
-} // namespace BinRoom
+} // namespace BinSpace

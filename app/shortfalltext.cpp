@@ -1,4 +1,4 @@
-#include "roomtext.h"
+#include "shortfalltext.h"
 
 #include <QCoreApplication>
 

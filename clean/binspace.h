@@ -42,7 +42,7 @@ struct BinShortfall
     std::uint64_t room = 0; // bytes left in the bin (TooSmall only)
 };
 
-namespace BinRoom {
+namespace BinSpace {
 
 // A bin's configured size in bytes, as Windows settles it: the "maximum
 // Recycle Bin size" policy (`policyPercent`, a share of the volume, which
@@ -62,4 +62,4 @@ std::optional<BinShortfall> shortfall(const DriveNeed &need);
 // The first drive, in the order given, whose bin cannot take its share.
 std::optional<BinShortfall> firstShortfall(const std::vector<DriveNeed> &needs);
 
-} // namespace BinRoom
+} // namespace BinSpace

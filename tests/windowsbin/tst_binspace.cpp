@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
-#include "binroom.h"
-#include "roomtext.h"
+#include "binspace.h"
+#include "shortfalltext.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ DriveNeed need(const char *drive, bool hasBin, bool limited, qint64 capacity, qu
 
 } // namespace
 
-class TestBinRoom : public QObject
+class TestBinSpace : public QObject
 {
     Q_OBJECT
 
@@ -43,7 +43,7 @@ private Q_SLOTS:
 };
 
 // "fits", or the kind of shortfall with the room left.
-void TestBinRoom::shortfall_data()
+void TestBinSpace::shortfall_data()
 {
     QTest::addColumn<bool>("hasBin");
     QTest::addColumn<bool>("limited");
@@ -81,7 +81,7 @@ void TestBinRoom::shortfall_data()
         << "TooSmall" << quint64(0);
 }
 
-void TestBinRoom::shortfall()
+void TestBinSpace::shortfall()
 {
     QFETCH(bool, hasBin);
     QFETCH(bool, limited);
@@ -92,7 +92,7 @@ void TestBinRoom::shortfall()
     QFETCH(quint64, room);
 
     const std::optional<BinShortfall> found
-        = BinRoom::shortfall(need("D:", hasBin, limited, capacity, used, needed));
+        = BinSpace::shortfall(need("D:", hasBin, limited, capacity, used, needed));
     if (verdict == QLatin1String("fits")) {
         QVERIFY(!found);
         return;
@@ -106,23 +106,23 @@ void TestBinRoom::shortfall()
 }
 
 // The first drive that does not fit is named, whatever comes after it.
-void TestBinRoom::firstShortfall()
+void TestBinSpace::firstShortfall()
 {
     const std::vector<DriveNeed> needs = {
         need("C:", true, true, qint64(10 * GB), 0, GB),
         need("E:", true, true, qint64(GB), 0, 2 * GB),
         need("F:", false, true, unknown, 0, MB),
     };
-    const std::optional<BinShortfall> found = BinRoom::firstShortfall(needs);
+    const std::optional<BinShortfall> found = BinSpace::firstShortfall(needs);
     QVERIFY(found);
     QCOMPARE(found->drive, std::string("E:"));
     QCOMPARE(found->kind, BinShortfall::Kind::TooSmall);
-    QVERIFY(!BinRoom::firstShortfall({needs.front()}));
-    QVERIFY(!BinRoom::firstShortfall({}));
+    QVERIFY(!BinSpace::firstShortfall({needs.front()}));
+    QVERIFY(!BinSpace::firstShortfall({}));
 }
 
 // The bin's size from the policy, the user's setting or the default share.
-void TestBinRoom::capacity_data()
+void TestBinSpace::capacity_data()
 {
     QTest::addColumn<qint64>("policy"); // percent, or unknown
     QTest::addColumn<qint64>("maxCapacity"); // megabytes, or unknown
@@ -150,7 +150,7 @@ void TestBinRoom::capacity_data()
     QTest::newRow("default, volume unknown") << unknown << unknown << unknown << unknown;
 }
 
-void TestBinRoom::capacity()
+void TestBinSpace::capacity()
 {
     QFETCH(qint64, policy);
     QFETCH(qint64, maxCapacity);
@@ -160,7 +160,7 @@ void TestBinRoom::capacity()
     const auto given = [](qint64 value) {
         return value == unknown ? std::nullopt : std::optional<std::uint32_t>(value);
     };
-    const std::optional<std::uint64_t> got = BinRoom::capacity(
+    const std::optional<std::uint64_t> got = BinSpace::capacity(
         given(policy), given(maxCapacity),
         volume == unknown ? std::nullopt : std::optional<std::uint64_t>(volume));
     QCOMPARE(got.has_value(), expected != unknown);
@@ -168,7 +168,7 @@ void TestBinRoom::capacity()
         QCOMPARE(qint64(*got), expected);
 }
 
-void TestBinRoom::shortfallText_data()
+void TestBinSpace::shortfallText_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("drive");
@@ -185,7 +185,7 @@ void TestBinRoom::shortfallText_data()
                                         << "C:\\mnt\\photos没有回收站，未移动任何文件。";
 }
 
-void TestBinRoom::shortfallText()
+void TestBinSpace::shortfallText()
 {
     QFETCH(int, kind);
     QFETCH(QString, drive);
@@ -201,5 +201,5 @@ void TestBinRoom::shortfallText()
         text);
 }
 
-QTEST_GUILESS_MAIN(TestBinRoom)
-#include "tst_binroom.moc"
+QTEST_GUILESS_MAIN(TestBinSpace)
+#include "tst_binspace.moc"

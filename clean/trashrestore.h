@@ -8,7 +8,7 @@
 
 // Puts an item of the clean record back from the trash to its original
 // place.  Nothing at the original place is ever replaced.
-class TrashBack
+class TrashRestore
 {
 public:
     enum class Outcome {
@@ -19,7 +19,7 @@ public:
         Failed, // anything else; `why` says what
     };
 
-    virtual ~TrashBack() = default;
+    virtual ~TrashRestore() = default;
 
     // Moves the item of `entry` back.  Only PutBack changes anything; for
     // Failed, `why` gets a message for developers.
@@ -32,7 +32,7 @@ public:
     void setAccountFolders(std::vector<std::string> folders) { m_accounts = std::move(folders); }
 
     // This platform's own.
-    static std::unique_ptr<TrashBack> forPlatform();
+    static std::unique_ptr<TrashRestore> forPlatform();
 
 protected:
     std::vector<std::string> m_accounts;

@@ -1,11 +1,11 @@
 // Where the recycle bin gives no way to name one item for putting it back,
 // an undo reports every item as failed and keeps the record.
 
-#include "trashback.h"
+#include "trashrestore.h"
 
 namespace {
 
-class UnsupportedTrashBack : public TrashBack
+class UnsupportedTrashRestore : public TrashRestore
 {
 public:
     Outcome putBack(const CleanRecord::Entry &entry, std::string &why) override
@@ -17,7 +17,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<TrashBack> TrashBack::forPlatform()
+std::unique_ptr<TrashRestore> TrashRestore::forPlatform()
 {
-    return std::make_unique<UnsupportedTrashBack>();
+    return std::make_unique<UnsupportedTrashRestore>();
 }

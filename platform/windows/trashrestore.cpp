@@ -240,7 +240,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TrashBack> TrashBack::forPlatform()
+std::unique_ptr<TrashRestore> TrashRestore::forPlatform()
 {
-    return std::make_unique<RecycledTrashBack>(std::make_unique<WindowsShell>());
+    return std::make_unique<RecycledTrashRestore>(std::make_unique<WindowsShell>());
 }

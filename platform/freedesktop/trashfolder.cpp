@@ -68,14 +68,6 @@ std::string dataHome()
 
 } // namespace
 
-TrashFolder::~TrashFolder()
-{
-    if (m_files >= 0)
-        close(m_files);
-    if (m_info >= 0)
-        close(m_info);
-}
-
 std::string TrashFolder::homePath()
 {
     const std::string data = dataHome();
@@ -161,7 +153,7 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
 void TrashFolder::openParts(int folder, bool requireOwner, uid_t uid)
 {
     UniqueFd guard(folder);
-    for (int *part : {&m_files, &m_info}) {
+    for (UniqueFd *part : {&m_files, &m_info}) {
         const char *name = part == &m_files ? "files" : "info";
         const std::string path = m_path + "/" + name;
         if (mkdirat(folder, name, 0700) != 0 && errno != EEXIST)
@@ -169,11 +161,11 @@ void TrashFolder::openParts(int folder, bool requireOwner, uid_t uid)
         // A link in a shared place could lead anywhere; in the home trash it
         // is the user's own doing and followed.
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (requireOwner ? O_NOFOLLOW : 0);
-        *part = openat(folder, name, flags);
-        if (*part < 0)
+        part->reset(openat(folder, name, flags));
+        if (!part->valid())
             fail("cannot open the trash folder", path, errno);
         struct stat st;
-        if (fstat(*part, &st) != 0)
+        if (fstat(part->get(), &st) != 0)
             fail("cannot read the status of", path, errno);
         if (requireOwner && st.st_uid != uid)
             throw Error("the trash folder " + path + " belongs to another user");
@@ -182,7 +174,7 @@ void TrashFolder::openParts(int folder, bool requireOwner, uid_t uid)
     }
     // The item takes its name in files/ and gains ".trashinfo" in info/; both
     // must fit.
-    for (const int fd : {m_files, m_info}) {
+    for (const int fd : {m_files.get(), m_info.get()}) {
         const long max = fpathconf(fd, _PC_NAME_MAX);
         if (max > 0)
             m_nameMax = std::min(m_nameMax, static_cast<std::size_t>(max));

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "uniquefd.h"
+
 // One freedesktop.org trash folder, found or created, checked, and opened:
 // its files/ and info/ folders stay open so that every move into it works
 // relative to them, with no path lookup of the trash itself per item.
@@ -30,7 +32,7 @@ public:
     // Error, naming both, when neither can be used.
     static std::unique_ptr<TrashFolder> openTop(const std::string &topdir, dev_t device, uid_t uid);
 
-    ~TrashFolder();
+    ~TrashFolder() = default;
     TrashFolder(const TrashFolder &) = delete;
     TrashFolder &operator=(const TrashFolder &) = delete;
 
@@ -38,8 +40,8 @@ public:
     // Empty for the home trash, whose Path= lines are absolute.
     const std::string &topdir() const { return m_topdir; }
     dev_t device() const { return m_device; }
-    int filesFd() const { return m_files; }
-    int infoFd() const { return m_info; }
+    int filesFd() const { return m_files.get(); }
+    int infoFd() const { return m_info.get(); }
     // The longest name the file system takes in files/ and info/.
     std::size_t nameMax() const { return m_nameMax; }
 
@@ -52,7 +54,7 @@ private:
     std::string m_path;
     std::string m_topdir;
     dev_t m_device = 0;
-    int m_files = -1;
-    int m_info = -1;
+    UniqueFd m_files;
+    UniqueFd m_info;
     std::size_t m_nameMax = 255;
 };

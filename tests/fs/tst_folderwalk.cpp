@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,26 @@
 
 #include "error.h"
 #include "folderwalk.h"
+
+namespace {
+
+// When set, close() succeeds but leaves errno at EIO, as a close that
+// reports a late write error would.
+bool closeSetsErrno = false;
+
+} // namespace
+
+// Stands in front of the C library's close for this program, the floor
+// linked into it included.
+extern "C" int close(int fd)
+{
+    using Close = int (*)(int);
+    static const auto next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+    const int result = next(fd);
+    if (closeSetsErrno)
+        errno = EIO;
+    return result;
+}
 
 namespace {
 
@@ -51,6 +72,7 @@ private Q_SLOTS:
     void statusAt();
     void statusFailsLoudly();
     void descriptorClosesOnce();
+    void descriptorKeepsErrno_data();
     void descriptorKeepsErrno();
 
 private:
@@ -234,6 +256,16 @@ void TestFolderWalk::descriptorClosesOnce()
         QCOMPARE(c.get(), first);
         c = std::move(c);
         QVERIFY(isOpen(first));
+
+        // A holder given another descriptor closes the one it held.
+        UniqueFd replaced(open(m_root.c_str(), O_RDONLY | O_DIRECTORY));
+        const int old = replaced.get();
+        UniqueFd fresh(open(m_root.c_str(), O_RDONLY | O_DIRECTORY));
+        const int kept = fresh.get();
+        replaced = std::move(fresh);
+        QVERIFY(!isOpen(old));
+        QCOMPARE(replaced.get(), kept);
+        QVERIFY(isOpen(kept));
     }
     QVERIFY(!isOpen(first));
 
@@ -259,19 +291,46 @@ void TestFolderWalk::descriptorClosesOnce()
 }
 
 // The failure that made a caller give up is still in errno after the
-// descriptors on its way have closed.
+// descriptors on its way have closed, even where closing them would say
+// something else.
+void TestFolderWalk::descriptorKeepsErrno_data()
+{
+    QTest::addColumn<QString>("below");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("missing below two folders") << "a/b/gone" << ENOENT;
+    QTest::newRow("a link below two folders") << "a/b/l3" << ELOOP;
+    QTest::newRow("not a plain name") << "a/b/.." << EINVAL;
+}
+
 void TestFolderWalk::descriptorKeepsErrno()
 {
+    QFETCH(QString, below);
+    QFETCH(int, error);
+
+    std::string walked = m_root;
+    UniqueFd root(open(m_root.c_str(), O_RDONLY | O_DIRECTORY));
+    QVERIFY(root.valid());
+    closeSetsErrno = true;
+    const UniqueFd folder = ::walkDown(std::move(root), below.toStdString(), walked);
+    const int got = errno;
+    closeSetsErrno = false;
+    QVERIFY(!folder.valid());
+    QCOMPARE(got, error);
+
+    // The same for a descriptor that goes out of scope or is replaced.
     {
         UniqueFd fd(open(m_root.c_str(), O_RDONLY | O_DIRECTORY));
-        QVERIFY(fd.valid());
+        closeSetsErrno = true;
         errno = ENOSPC;
+        fd = UniqueFd();
+        QCOMPARE(errno, ENOSPC);
+        fd.reset(open(m_root.c_str(), O_RDONLY | O_DIRECTORY));
+        errno = EACCES;
     }
-    QCOMPARE(errno, ENOSPC);
-    UniqueFd fd(open(m_root.c_str(), O_RDONLY | O_DIRECTORY));
-    errno = EACCES;
-    fd = UniqueFd();
-    QCOMPARE(errno, EACCES);
+    const int afterScope = errno;
+    closeSetsErrno = false;
+    QCOMPARE(afterScope, EACCES);
 }
 
 QTEST_GUILESS_MAIN(TestFolderWalk)

@@ -241,21 +241,15 @@ struct RecycleBin::Private
     // one folder, and each run then needs its folder opened once.
     std::string openAccount;
     std::string openFolder;
-    int openFd = -1;
+    UniqueFd openFd;
 
     // Set while an Item is moved: told where it goes before the rename.
     std::function<void(bool isFolder, const Trashed &where)> beforeRename;
 
     // Account folders opened around their scan, by the name their items
     // give.
-    std::unordered_map<std::string, int> heldAccounts;
+    std::unordered_map<std::string, UniqueFd> heldAccounts;
 
-    ~Private()
-    {
-        closeFolder();
-        for (const auto &held : heldAccounts)
-            close(held.second);
-    }
     void closeFolder();
     int folderOf(const Item &item, const std::string &path);
 
@@ -408,19 +402,18 @@ Trashed RecycleBin::moveToTrash(const Item &item)
 
 void RecycleBin::holdAccountFolder(const std::string &account)
 {
-    const int fd = open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    UniqueFd fd(open(account.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto held = d->heldAccounts.find(account);
     if (held == d->heldAccounts.end()) {
-        if (fd >= 0)
-            d->heldAccounts.emplace(account, fd);
+        if (fd.valid())
+            d->heldAccounts.emplace(account, std::move(fd));
         return;
     }
     struct stat now;
     struct stat before;
-    const bool same = fd >= 0 && fstat(fd, &now) == 0 && fstat(held->second, &before) == 0
-        && now.st_dev == before.st_dev && now.st_ino == before.st_ino;
-    if (fd >= 0)
-        close(fd);
+    const bool same = fd.valid() && fstat(fd.get(), &now) == 0
+        && fstat(held->second.get(), &before) == 0 && now.st_dev == before.st_dev
+        && now.st_ino == before.st_ino;
     if (!same)
         throw Error("the account folder " + account + " changed while it was scanned");
 }
@@ -451,9 +444,7 @@ void RecycleBin::Private::forget(const TrashFolder *trash)
 
 void RecycleBin::Private::closeFolder()
 {
-    if (openFd >= 0)
-        close(openFd);
-    openFd = -1;
+    openFd.reset();
     openAccount.clear();
     openFolder.clear();
 }
@@ -463,8 +454,8 @@ void RecycleBin::Private::closeFolder()
 // without following a link.
 int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
 {
-    if (openFd >= 0 && openAccount == item.account && openFolder == item.folder)
-        return openFd;
+    if (openFd.valid() && openAccount == item.account && openFolder == item.folder)
+        return openFd.get();
     closeFolder();
     int account = -1;
     const auto held = heldAccounts.find(std::string(item.account));
@@ -474,12 +465,12 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
         struct stat named;
         struct stat scanned;
         if (stat(std::string(item.account).c_str(), &named) != 0
-            || fstat(held->second, &scanned) != 0 || named.st_dev != scanned.st_dev
+            || fstat(held->second.get(), &scanned) != 0 || named.st_dev != scanned.st_dev
             || named.st_ino != scanned.st_ino)
             refuse(path,
                    "its account folder " + std::string(item.account)
                        + " is no longer the folder that was scanned");
-        account = held->second;
+        account = held->second.get();
     }
     std::string reached;
     UniqueFd fd = openItemFolder(item, reached, account);
@@ -493,10 +484,10 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
             refuse(path, "its folder is not named by plain components");
         refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error);
     }
-    openFd = fd.release();
+    openFd = std::move(fd);
     openAccount = item.account;
     openFolder = item.folder;
-    return openFd;
+    return openFd.get();
 }
 
 Trashed RecycleBin::Private::moveItem(const Item &item)

@@ -46,7 +46,7 @@ bool MainWindow::refuseWhileBusy()
     // rather than after a scan.  The run and the undo take the lock
     // themselves and refuse as well, should it be taken meanwhile.
     CleanRecord::RunLock probe(ProgramFiles::of(working_dir).cleanRecord());
-    if (probe.tryLock())
+    if (!probe.heldElsewhere())
         return false;
     showBusy();
     return true;

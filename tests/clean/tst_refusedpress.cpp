@@ -56,6 +56,13 @@ bool swapForLink(const QString &path)
                                         QFile::encodeName(path));
 }
 
+// Swaps the folder at `path` for a link to `other`, another folder.
+bool swapForLinkTo(const QString &path, const QString &other)
+{
+    return QFile::rename(path, path + QStringLiteral(".real"))
+        && TestSystem::makeSymbolicLink(QFile::encodeName(other), QFile::encodeName(path));
+}
+
 // The path of `line` after `prefix`, shortened or not, matches `path`: its
 // head and its tail are the path's own.
 bool showsPath(const QString &line, const QString &prefix, const QString &path)
@@ -278,9 +285,11 @@ void TestRefusedPress::refusedItemNamed()
     const std::unique_ptr<MainWindow> w = window(1);
     if (fault == QLatin1String("folder link"))
         afterFirstMove(*w, [&] { QVERIFY(swapForLink(a + QStringLiteral("/FileStorage/File"))); });
-    else if (fault == QLatin1String("account link"))
-        afterFirstMove(*w, [&] { QVERIFY(swapForLink(a)); });
-    else if (fault == QLatin1String("gone"))
+    else if (fault == QLatin1String("account link")) {
+        // Another folder laid out as the account: nothing of it may move.
+        buildAccount("backup");
+        afterFirstMove(*w, [&] { QVERIFY(swapForLinkTo(a, account("backup"))); });
+    } else if (fault == QLatin1String("gone"))
         afterFirstMove(*w, [&] {
             QVERIFY(QDir(a + QStringLiteral("/FileStorage/File/2019-01")).removeRecursively());
         });
@@ -314,8 +323,14 @@ void TestRefusedPress::refusedItemNamed()
         // Standard output keeps the worker's own line, the platform's text.
         QVERIFY2(lines.size() == 1 && lines.at(0).startsWith("cannot move"),
                  lines.join(" | ").constData());
-        // The refused item stayed.
-        QVERIFY(QFileInfo::exists(a + QLatin1Char('/') + item));
+        // The refused item stayed, where the account folder now lies.
+        const bool swapped = fault == QLatin1String("account link");
+        QVERIFY(QFileInfo::exists(a + (swapped ? QStringLiteral(".real/") : QStringLiteral("/"))
+                                  + item));
+        QVERIFY(QFileInfo::exists(account("backup") + QStringLiteral("/Files/old.doc"))
+                || fault != QLatin1String("account link"));
+        QVERIFY(QFileInfo::exists(account("backup") + QStringLiteral("/FileStorage/File/2019-01"))
+                || fault != QLatin1String("account link"));
     }
     if (trashedBefore >= 0)
         QCOMPARE(TestSystem::trashedItems(m_dataHome) - trashedBefore, trashed);
@@ -330,17 +345,18 @@ void TestRefusedPress::detailsListEveryRefusal()
         QSKIP("the freedesktop trash's refusals of links");
     buildAccount("a");
     buildAccount("b");
+    buildAccount("backup");
     const QString a = account("a");
     const QString b = account("b");
     {
         const std::unique_ptr<MainWindow> w = window(2);
         auto *details = w->findChild<QLabel *>(QStringLiteral("lab_details"));
         QVERIFY(!details->isVisible());
-        // After "a"'s file: "a"'s month folder and all of "b" lie beyond
-        // links now.
+        // After "a"'s file: "a"'s month folder lies beyond a link, and "b"
+        // leads to another folder.
         afterFirstMove(*w, [&] {
             QVERIFY(swapForLink(a + QStringLiteral("/FileStorage/File")));
-            QVERIFY(swapForLink(b));
+            QVERIFY(swapForLinkTo(b, account("backup")));
         });
         StdoutCapture capture;
         clickClean(*w);

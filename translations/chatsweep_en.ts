@@ -436,6 +436,10 @@
         <source>上次清理中，以下项目未能移入回收站，仍在原处：</source>
         <translation>The last clean could not move these items to the Recycle Bin; they are still in place:</translation>
     </message>
+    <message>
+        <source>回收站无法使用</source>
+        <translation>the Recycle Bin cannot be used</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

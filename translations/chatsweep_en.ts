@@ -362,39 +362,39 @@
     </message>
     <message>
         <source>没有权限（原文件夹）</source>
-        <translation>no permission (in the item&apos;s own folder)</translation>
+        <translation>No permission (in the item&apos;s own folder)</translation>
     </message>
     <message>
         <source>没有权限（回收站）</source>
-        <translation>no permission (in the Recycle Bin)</translation>
+        <translation>No permission (in the Recycle Bin)</translation>
     </message>
     <message>
         <source>文件正在使用</source>
-        <translation>the file is in use</translation>
+        <translation>The file is in use</translation>
     </message>
     <message>
         <source>回收站已满或磁盘空间不足</source>
-        <translation>the Recycle Bin or its disk is full</translation>
+        <translation>The Recycle Bin or its disk is full</translation>
     </message>
     <message>
         <source>路径太长</source>
-        <translation>the path is too long</translation>
+        <translation>The path is too long</translation>
     </message>
     <message>
         <source>是链接，未跟随</source>
-        <translation>it is a link, not followed</translation>
+        <translation>It is a link, not followed</translation>
     </message>
     <message>
         <source>文件夹在扫描后被替换，未跟随</source>
-        <translation>its folder was replaced after the scan, not followed</translation>
+        <translation>Its folder was replaced after the scan, not followed</translation>
     </message>
     <message>
         <source>回收站不肯接收，只能彻底删除，已保留原处</source>
-        <translation>the Recycle Bin would only delete it for good; left in place</translation>
+        <translation>The Recycle Bin would only delete it for good; left in place</translation>
     </message>
     <message>
         <source>无法移入回收站</source>
-        <translation>it could not be moved to the Recycle Bin</translation>
+        <translation>It could not be moved to the Recycle Bin</translation>
     </message>
     <message>
         <source>清理未完成：已移入回收站%1个，%2个未能移动，%3个未处理。</source>
@@ -438,7 +438,7 @@
     </message>
     <message>
         <source>回收站无法使用</source>
-        <translation>the Recycle Bin cannot be used</translation>
+        <translation>The Recycle Bin cannot be used</translation>
     </message>
 </context>
 <context>

@@ -438,12 +438,15 @@ std::string stayedText(const std::wstring &where, bool still, int answered)
     return text;
 }
 
-// Why an item stayed, as the user is told it: in use before all (the
-// shell's own words mislead there), then a deletion for good declined, else
-// `fallback`.
+// Why an item still in place stayed, as the user is told it: in use before
+// all (the shell's own words mislead there), then a deletion for good
+// declined, else `fallback`.  The shell may ask about an item no longer
+// there too (Wine does): that answer says nothing of the bin.
 RefusalKind stayedKind(const std::wstring &where, bool still, int answered, RefusalKind fallback)
 {
-    if (still && inUseAt(where))
+    if (!still)
+        return fallback;
+    if (inUseAt(where))
         return RefusalKind::InUse;
     if (answered > 0)
         return RefusalKind::WouldDelete;

@@ -69,12 +69,14 @@ bool showsPath(const QString &line, const QString &prefix, const QString &path)
 {
     if (!line.startsWith(prefix))
         return false;
-    const QString shown = line.mid(prefix.size()).trimmed();
+    // Windows names the item with backslashes, and its drive as stored.
+    const QString shown = QDir::fromNativeSeparators(line.mid(prefix.size()).trimmed());
+    const QString whole = QDir::fromNativeSeparators(path);
     const int cut = shown.indexOf(QChar(0x2026));
     if (cut < 0)
-        return shown == path;
-    return path.startsWith(shown.left(cut)) && path.endsWith(shown.mid(cut + 1))
-        && cut + 1 < shown.size();
+        return shown.compare(whole, Qt::CaseInsensitive) == 0;
+    return whole.startsWith(shown.left(cut), Qt::CaseInsensitive)
+        && whole.endsWith(shown.mid(cut + 1), Qt::CaseInsensitive) && cut + 1 < shown.size();
 }
 
 // Leaves root for nobody while it lives, where modes must stop a move; the
@@ -251,6 +253,12 @@ void TestRefusedPress::refusedItemNamed_data()
         << QStringLiteral("清理未完成：已移入回收站1个，1个未能移动。")
         << QStringLiteral("文件夹在扫描后被替换，未跟随：")
         << QStringLiteral("FileStorage/File/2019-01") << 1;
+    // Windows keeps a file open without shared deletion from moving (the
+    // freedesktop trash renames it regardless).
+    QTest::newRow("file in use") << QStringLiteral(
+        "in use") << QStringLiteral("清理未完成：已移入回收站0个，1个未能移动，1个未处理。")
+                                 << QStringLiteral("文件正在使用：")
+                                 << QStringLiteral("Files/old.doc") << 0;
     QTest::newRow("item already gone")
         << QStringLiteral("gone") << allMoved(1, 0) + QStringLiteral("另有1个已不存在。")
         << QString() << QString() << 1;
@@ -263,8 +271,12 @@ void TestRefusedPress::refusedItemNamed()
     QFETCH(QString, reason);
     QFETCH(QString, item);
     QFETCH(int, trashed);
-    if (!TestSystem::trashFollowsEnvironment())
-        QSKIP("the freedesktop trash's refusals; the shell's are judged in the Windows bin tests");
+    const bool inUse = fault == QLatin1String("in use");
+    if (inUse && TestSystem::trashFollowsEnvironment())
+        QSKIP("a file held open moves to the freedesktop trash all the same");
+    if (!inUse && !TestSystem::trashFollowsEnvironment())
+        QSKIP("the freedesktop trash's refusals; the shell's other answers are judged in the "
+              "Windows bin tests");
     const bool byMode = fault.endsWith(QLatin1String("read-only"));
     if (byMode && !TestSystem::hasModeBits())
         QSKIP("mode bits keep nobody out here");
@@ -281,6 +293,11 @@ void TestRefusedPress::refusedItemNamed()
         // A folder moves only where it may be written: its ".." changes.
         QVERIFY(user.makeReadOnly(a + QStringLiteral("/FileStorage/File/2019-01")));
     }
+    // Open as a program holds it: Qt shares reading and writing, not
+    // deletion.
+    QFile held(a + QStringLiteral("/Files/old.doc"));
+    if (inUse)
+        QVERIFY(held.open(QIODevice::ReadOnly));
     const int trashedBefore = TestSystem::trashedItems(m_dataHome);
     const std::unique_ptr<MainWindow> w = window(1);
     if (fault == QLatin1String("folder link"))

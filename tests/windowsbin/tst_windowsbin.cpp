@@ -10,6 +10,7 @@
 #include "error.h"
 #include "itemlist.h"
 #include "recyclebin.h"
+#include "refusal.h"
 
 namespace {
 
@@ -316,16 +317,20 @@ void TestWindowsBin::fileInUse()
     ItemList files(QDir::toNativeSeparators(m_dir->path()).toStdString());
     files.add("", "held.jpg");
     QString message;
+    RefusalKind kind = RefusalKind::Other;
     int reported = 0;
     RecycleBin bin;
     try {
         bin.moveBatch(files, ItemList(), [&](const Item &, bool, const Trashed &) { ++reported; });
-    } catch (const Error &error) {
+    } catch (const Refused &error) {
         message = QString::fromStdString(error.what());
+        kind = error.kind();
     }
     CloseHandle(held);
     QCOMPARE(reported, 0);
     QVERIFY2(message.contains(QStringLiteral("in use by another program")), qPrintable(message));
+    // What the window tells the user: in use, not a bin that refused.
+    QCOMPARE(Refusals::name(kind), Refusals::name(RefusalKind::InUse));
     QVERIFY(QFileInfo(path).isFile());
 }
 

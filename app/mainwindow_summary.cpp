@@ -22,20 +22,26 @@ namespace {
 
 // The last clean that ran, as the history keeps it: the console reads the
 // same lines.  A due clean that did not run (it has a note) is not one.
-std::optional<History::Entry> lastClean(const QString &path)
+// Throws Error when the history exists but cannot be read.
+std::optional<History::Entry> lastCleanOf(const QString &path)
 {
-    std::vector<History::Entry> entries;
-    try {
-        entries = History::read(path);
-    } catch (const Error &error) {
-        std::fprintf(stderr, "chatsweep: the history cannot be read: %s\n", error.what());
-        return std::nullopt;
-    }
+    const std::vector<History::Entry> entries = History::read(path);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->note.empty())
             return *it;
     }
     return std::nullopt;
+}
+
+// The same, nothing when the history cannot be read (said on standard error).
+std::optional<History::Entry> lastClean(const QString &path)
+{
+    try {
+        return lastCleanOf(path);
+    } catch (const Error &error) {
+        std::fprintf(stderr, "chatsweep: the history cannot be read: %s\n", error.what());
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -102,7 +108,15 @@ void MainWindow::refreshDetails(bool historyKept)
 
 void MainWindow::showDetails()
 {
-    const std::optional<History::Entry> last = lastClean(ProgramFiles::of(working_dir).history());
+    const QString path = ProgramFiles::of(working_dir).history();
+    std::optional<History::Entry> last;
+    try {
+        last = lastCleanOf(path);
+    } catch (const Error &error) {
+        setWarninginfo(shown(QT_TR_NOOP("清理历史无法读取：%1")).arg(path) + QLatin1Char('\n')
+                       + QString::fromUtf8(error.what()));
+        return;
+    }
     if (!last || last->refused.empty()) {
         // Removed or emptied since the label was shown.
         m_details->hide();

@@ -440,6 +440,10 @@
         <source>回收站无法使用</source>
         <translation>The Recycle Bin cannot be used</translation>
     </message>
+    <message>
+        <source>清理历史无法读取：%1</source>
+        <translation>The history of cleans cannot be read: %1</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -425,6 +425,19 @@ void TestRefusedPress::detailsListEveryRefusal()
         QTRY_VERIFY(!w->findChild<QMessageBox *>(QStringLiteral("refusalDetails")));
     }
 
+    // A history that cannot be read is named, not taken for one without
+    // refusals.
+    const QString history = ProgramFiles::of(m_program).history();
+    QVERIFY(QFile::rename(history, history + QStringLiteral(".kept")));
+    QVERIFY(QDir().mkdir(history));
+    QTest::keyClick(details, Qt::Key_Return);
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    QVERIFY2(info->text().startsWith(QStringLiteral("清理历史无法读取：") + history),
+             qPrintable(info->text()));
+    QVERIFY(!w->findChild<QMessageBox *>(QStringLiteral("refusalDetails")));
+    QVERIFY(QDir().rmdir(history));
+    QVERIFY(QFile::rename(history + QStringLiteral(".kept"), history));
+
     // A clean that leaves nothing behind hides it again.
     QVERIFY(makeFile(a + QStringLiteral("/Files/new.doc"), 900));
     QVERIFY(QFile::remove(b));

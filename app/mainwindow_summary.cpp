@@ -123,8 +123,9 @@ void MainWindow::showDetails()
         setWarninginfo(shown(QT_TR_NOOP("上次清理没有未能移动的项目")));
         return;
     }
-    // Not modal to the application, and not waited for: the window stays
-    // usable, and a screen reader reads the box as any other.
+    // Modal to this window only, and not waited for (open(), not exec()):
+    // the press returns at once, and a screen reader reads the box as any
+    // other.
     auto *box = new QMessageBox(
         QMessageBox::Warning, shown(QT_TR_NOOP("未能移动的项目")),
         shown(QT_TR_NOOP("上次清理中，以下项目未能移入回收站，仍在原处：")) + QStringLiteral("\n\n")

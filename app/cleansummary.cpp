@@ -56,6 +56,12 @@ Text of(const CleanOutcome &outcome, const Shown &shown, const FitLine &fit)
     const int moved = int(outcome.moved.files + outcome.moved.folders);
     const int refused = int(outcome.refused.size());
     Text summary;
+    if (refused == 0 && moved == 0 && outcome.gone > 0) {
+        // Nothing to look for in the bin: say only what became of them.
+        summary.text = shown(QT_TRANSLATE_NOOP("MainWindow", "未移动任何项目：%1个已不存在。"))
+                           .arg(outcome.gone);
+        return summary;
+    }
     if (refused == 0) {
         summary.text = shown(allMovedText).arg(outcome.moved.files).arg(outcome.moved.folders);
     } else {

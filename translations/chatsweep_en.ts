@@ -444,6 +444,10 @@
         <source>清理历史无法读取：%1</source>
         <translation>The history of cleans cannot be read: %1</translation>
     </message>
+    <message>
+        <source>未移动任何项目：%1个已不存在。</source>
+        <translation>Nothing was moved: %1 no longer existed.</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -66,8 +66,9 @@ void TestCleanSummary::summary_data()
     // The files and folders counted are those moved, not those planned.
     QTest::newRow("some already gone")
         << outcome(3, 0, 2, 0) << done.arg(3).arg(0) + QStringLiteral("另有2个已不存在。") << false;
+    // Nothing went to the bin: nothing to check there.
     QTest::newRow("all already gone")
-        << outcome(0, 0, 4, 0) << done.arg(0).arg(0) + QStringLiteral("另有4个已不存在。") << false;
+        << outcome(0, 0, 4, 0) << QStringLiteral("未移动任何项目：4个已不存在。") << false;
     // 127 planned, the first refused: one was tried, and 126 never were.
     QTest::newRow("first of 127 refused")
         << outcome(0, 0, 0, 126,

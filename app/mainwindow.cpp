@@ -57,6 +57,7 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     // yet, else the window's main task; never its close.
     (config_exists ? m_clean : m_config)->setFocus(Qt::OtherFocusReason);
     refreshUndo();
+    refreshDetails();
     if (config_exists && m_estimate) {
         // The scan starts once the first frame is on screen (event()): its
         // thread and its reading of config.json need not hold the window up.
@@ -94,7 +95,9 @@ void MainWindow::_eventfilter()
     m_undo = findChild<QLabel *>(QStringLiteral("lab_undo"));
     if (m_undo)
         m_undoTip = m_undo->toolTip();
-    for (QWidget *control : {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo)}) {
+    m_details = findChild<QLabel *>(QStringLiteral("lab_details"));
+    for (QWidget *control : {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo),
+                             static_cast<QWidget *>(m_details)}) {
         if (!control)
             continue;
         control->installEventFilter(this);
@@ -112,7 +115,8 @@ void MainWindow::_eventfilter()
             if (!key.isEmpty()) {
                 auto *shortcut = new QShortcut(key, this);
                 connect(shortcut, &QShortcut::activated, this, [this, control] {
-                    if (control->isEnabled())
+                    // lab_details is hidden while there is nothing to list.
+                    if (control->isEnabled() && control->isVisible())
                         press(control);
                 });
             }
@@ -147,7 +151,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     auto *control = qobject_cast<QWidget *>(watched);
     if (!control
         || !(control == m_close || control == m_clean || control == m_config
-             || (m_undo && control == m_undo)))
+             || (m_undo && control == m_undo) || (m_details && control == m_details)))
         return false;
 
     switch (event->type()) {
@@ -195,8 +199,12 @@ void MainWindow::press(QWidget *control)
         openSettings();
         return;
     }
-    if (m_undo && control == m_undo)
+    if (m_undo && control == m_undo) {
         undoLastClean();
+        return;
+    }
+    if (m_details && control == m_details)
+        showDetails();
 }
 
 void MainWindow::cleanPress()

@@ -9,6 +9,7 @@
 #include "estimate.h"
 #include "window.h"
 
+class CleanLedger;
 class CleaningRun;
 class Estimator;
 class QCloseEvent;
@@ -65,9 +66,10 @@ private:
     // error.
     void cleanFailed(const QString &why);
     // Runs the planned `run`, noting each item for the undo
-    // (mainwindow_clean.cpp).  Throws Error, before anything moves, when the
-    // record cannot be started.
-    void runRecorded(CleaningRun &run);
+    // (mainwindow_clean.cpp).  False, with nothing moved, when another
+    // instance is cleaning or undoing.  Throws Error, before anything moves,
+    // when the record cannot be started.
+    bool runRecorded(CleaningRun &run);
     // Lets pending events through during a run, `now` or at most every
     // tenth of a second (mainwindow_clean.cpp).
     void keepPainted(bool now);
@@ -87,6 +89,20 @@ private:
     // Enables lab_undo when a record of a clean exists.
     void refreshUndo();
 
+    // After a clean has run: its summary in the status line, with the first
+    // refused item and why (mainwindow_summary.cpp).
+    void showCleanSummary(const CleaningRun &run, const CleanLedger &ledger);
+    // The optional label lab_details, shown while the last clean in the
+    // history left items where they were; `historyKept` false when this
+    // clean could not be added to it (the last entry would be another's).
+    void refreshDetails(bool historyKept = true);
+    // Lists every item that the last clean left, with why.
+    void showDetails();
+    // Before a clean or an undo: true, with a message, when another instance
+    // is cleaning or undoing.
+    bool refuseWhileBusy();
+    void showBusy();
+
     const QString working_dir;
     bool config_exists = false;
     QWidget *m_close = nullptr;
@@ -95,6 +111,7 @@ private:
     QProgressBar *m_bar = nullptr;
     QLabel *m_estimate = nullptr;
     QLabel *m_undo = nullptr;
+    QLabel *m_details = nullptr;
     // The label a left press went down on, until its release.
     QWidget *m_armed = nullptr;
     // The form's own tool tip of lab_undo, shown while there is something to

@@ -100,6 +100,8 @@ void MainWindow::justdoit()
         return;
     }
     m_clientWarned = false;
+    if (refuseWhileBusy())
+        return;
     holdEstimate();
     CleaningRun run;
     run.setHeartbeat([this] { keepPainted(false); });
@@ -136,7 +138,12 @@ void MainWindow::justdoit()
     // What the run moves and refuses, for the history of cleans.
     CleanLedger ledger(run, config, [this] { keepPainted(false); });
     ledger.watch();
-    runRecorded(run);
+    if (!runRecorded(run)) {
+        showBusy();
+        requestEstimate();
+        return;
+    }
+    bool historyKept = true;
     try {
         History::append(ProgramFiles::of(working_dir).history(),
                         History::entryNow("window", ledger));
@@ -144,19 +151,14 @@ void MainWindow::justdoit()
         // Not the clean's failure: said where the workers say theirs.
         std::printf("%s\n", error.what());
         std::fflush(stdout);
+        historyKept = false;
     }
-    // A worker that stopped early leaves the count short of the total; say
-    // so rather than leave "正在清理中..." on show.
-    const int total = total_file + total_dir;
-    if (run.moved() < total) {
-        setWarninginfo(shown(QT_TR_NOOP("清理未完成：已移入回收站%1个，%2个未能移动。"))
-                           .arg(run.moved())
-                           .arg(total - run.moved()));
-    }
+    showCleanSummary(run, ledger);
+    refreshDetails(historyKept);
     showRefused(*this, run.refusedAccounts());
 }
 
-void MainWindow::runRecorded(CleaningRun &run)
+bool MainWindow::runRecorded(CleaningRun &run)
 {
     // Every item moved is noted for the undo; a record that cannot be
     // started stops the run before anything moves.
@@ -165,12 +167,16 @@ void MainWindow::runRecorded(CleaningRun &run)
     // What moved before a failure is in the record: the undo must offer it
     // even when the run ends in an error.
     std::exception_ptr failure;
+    bool ran = false;
     try {
-        run.run();
+        ran = run.run();
     } catch (...) {
         failure = std::current_exception();
     }
     record.finish();
+    // The other instance's run is under way: what it keeps is its own.
+    if (!ran && !failure)
+        return false;
     // Why items stayed, where the window can read it again: standard output
     // is seen by no one on Windows.  Not written, the reasons are still on
     // standard output and the status line still says how many stayed.
@@ -179,6 +185,7 @@ void MainWindow::runRecorded(CleaningRun &run)
     requestEstimate(run.moved() > 0 ? std::optional<Tally>(run.freed()) : std::nullopt);
     if (failure)
         std::rethrow_exception(failure);
+    return true;
 }
 
 void MainWindow::keepPainted(bool now)

@@ -73,6 +73,8 @@ void MainWindow::undoLastClean()
         setWarninginfo(shown(nothingText));
         return;
     }
+    if (refuseWhileBusy())
+        return;
     holdEstimate();
     setSuccessinfo(shown(QT_TR_NOOP("正在撤销上次清理...")));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -149,6 +149,8 @@ bool CleaningRun::run()
             const quint64 size = next < sizes.size() ? sizes[next++] : 0;
             if (where.gone) {
                 ++m_gone;
+                if (m_moved)
+                    m_moved(item, folder, where);
             } else {
                 // A recycle bin that does not say where the item went
                 // leaves nothing to put back by.

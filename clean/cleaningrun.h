@@ -64,8 +64,10 @@ public:
     // at most one item of a run lies in the trash unknown to the undo.
     void setRecord(CleanRecord::Writer *record) { m_record = record; }
 
-    // Told of each item run() moves, after the record has noted it; what it
-    // throws ends that worker as a refused move would.
+    // Told of each item run() moves, after the record has noted it, and of
+    // each that was already gone (`where.gone`), so that whoever counts
+    // keeps its place in the lists; what it throws ends that worker as a
+    // refused move would.
     void setMoved(RecycleBin::Moved moved) { m_moved = std::move(moved); }
 
     // Whether the Recycle Bin can take everything planned: the first drive

@@ -112,10 +112,12 @@ CleanLedger::CleanLedger(CleaningRun &run, const Document &config,
 
 void CleanLedger::watch()
 {
-    m_run.setMoved([this](const Item &item, bool folder, const Trashed &) { note(item, folder); });
+    m_run.setMoved([this](const Item &item, bool folder, const Trashed &where) {
+        note(item, folder, where.gone);
+    });
 }
 
-void CleanLedger::note(const Item &item, bool folder)
+void CleanLedger::note(const Item &item, bool folder, bool gone)
 {
     // Each worker moves a prefix of its items, files first: the first item
     // of another account's list means the worker before has ended.
@@ -130,6 +132,9 @@ void CleanLedger::note(const Item &item, bool folder)
         return;
     Planned &planned = m_workers[m_current];
     const std::size_t i = planned.done++;
+    // An item already gone has had its turn, but freed nothing.
+    if (gone)
+        return;
     slot(m_moved[planned.account].categories, planned.category[i], folder).bytes
         += planned.bytes[i];
 }
@@ -143,7 +148,8 @@ std::vector<CleanLedger::Refusal> CleanLedger::refused() const
             continue;
         const Planned &planned = m_workers[w];
         refusals.push_back({m_planned[planned.account].id, worker.failure(),
-                            std::int64_t(planned.bytes.size() - planned.done)});
+                            std::int64_t(planned.bytes.size() - planned.done), worker.failedItem(),
+                            worker.failureKind()});
     }
     return refusals;
 }

@@ -7,6 +7,7 @@
 
 #include "configfile.h"
 #include "estimate.h"
+#include "refusal.h"
 
 class CleaningRun;
 
@@ -22,12 +23,17 @@ public:
         Estimate::ByCategory categories;
     };
     // A worker that stopped at a refused item: the platform's message (which
-    // names the item) and how many of its items stayed where they were.
+    // names the item) and how many of its items stayed where they were, this
+    // one included (those already gone are not among them).
     struct Refusal
     {
         std::string account;
         std::string reason;
         std::int64_t leftInPlace = 0;
+        // The item that stayed (native bytes; empty when not known) and
+        // why, as the Recycle Bin decided it.
+        std::string item;
+        RefusalKind kind = RefusalKind::Other;
     };
 
     // `run` has planned `config` and must outlive the ledger.  Sizes every
@@ -58,7 +64,7 @@ private:
         std::vector<quint64> bytes;
         std::size_t done = 0;
     };
-    void note(const Item &item, bool folder);
+    void note(const Item &item, bool folder, bool gone);
 
     CleaningRun &m_run;
     std::vector<Account> m_planned;

@@ -367,6 +367,15 @@ bool RunLock::tryLock()
     return m_lock->tryLock(0);
 }
 
+bool RunLock::heldElsewhere()
+{
+    if (m_lock->tryLock(0)) {
+        m_lock->unlock();
+        return false;
+    }
+    return m_lock->error() == QLockFile::LockFailedError;
+}
+
 bool remove(const QString &path)
 {
     return QFile::remove(path) || !QFile::exists(path);

@@ -62,6 +62,9 @@ public:
     RunLock &operator=(const RunLock &) = delete;
     // False, at once, when another instance holds it.
     bool tryLock();
+    // Whether another instance holds it now, without keeping it: false too
+    // when it cannot be made at all (its folder not made yet).
+    bool heldElsewhere();
 
 private:
     std::unique_ptr<QLockFile> m_lock;

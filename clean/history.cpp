@@ -84,9 +84,13 @@ std::string lineFor(const Entry &entry)
     json["accounts"] = accounts;
     Document refused = Document::array();
     for (const CleanLedger::Refusal &refusal : entry.refused) {
-        refused.push_back({{"account", refusal.account},
-                           {"reason", refusal.reason},
-                           {"left_in_place", refusal.leftInPlace}});
+        Document line = {{"account", refusal.account},
+                         {"reason", refusal.reason},
+                         {"left_in_place", refusal.leftInPlace},
+                         {"kind", Refusals::name(refusal.kind)}};
+        if (!refusal.item.empty())
+            line["item"] = refusal.item;
+        refused.push_back(std::move(line));
     }
     json["refused"] = refused;
     if (!entry.note.empty())
@@ -109,9 +113,15 @@ Entry fromLine(const std::string &line)
             entry.moved.push_back(std::move(moved));
         }
         for (const Document &refusal : json.at("refused")) {
-            entry.refused.push_back({refusal.at("account").get<std::string>(),
-                                     refusal.at("reason").get<std::string>(),
-                                     refusal.at("left_in_place").get<std::int64_t>()});
+            // Entries written before items and kinds were kept have neither.
+            const auto item = refusal.find("item");
+            const auto kind = refusal.find("kind");
+            entry.refused.push_back(
+                {refusal.at("account").get<std::string>(), refusal.at("reason").get<std::string>(),
+                 refusal.at("left_in_place").get<std::int64_t>(),
+                 item != refusal.end() ? item->get<std::string>() : std::string(),
+                 kind != refusal.end() ? Refusals::fromName(kind->get<std::string>())
+                                       : RefusalKind::Other});
         }
         if (const auto note = json.find("note"); note != json.end())
             entry.note = note->get<std::string>();

@@ -60,12 +60,33 @@ void multiDeleteThread::run()
             writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
         m_failure = oneLine(error.what());
+        if (const auto *refused = dynamic_cast<const Refused *>(&error))
+            m_failureKind = refused->kind();
+        noteFailedItem();
         if (!m_quiet)
             writeLine(m_failure);
     } catch (...) {
         m_failure = "unknown failure while moving to the Recycle Bin";
+        noteFailedItem();
         if (!m_quiet)
             writeLine(m_failure);
+    }
+}
+
+void multiDeleteThread::noteFailedItem()
+{
+    // Items go in order, files first, and each is counted once it has had
+    // its turn: the one after them is the one that stayed.
+    std::size_t index = m_done;
+    for (const ItemList *list : {&fileList, &dirList}) {
+        if (index < list->size()) {
+            auto it = list->begin();
+            for (; index > 0; --index)
+                ++it;
+            m_failedItem = (*it).path();
+            return;
+        }
+        index -= list->size();
     }
 }
 
@@ -73,6 +94,7 @@ void multiDeleteThread::moved(const Item &item, bool folder, const Trashed &wher
 {
     if (m_moved)
         m_moved(item, folder, where);
+    ++m_done;
     QMutexLocker locker(&mutex());
     const int count = ++(*share_thread_arr)[0];
     Q_EMIT delete_process_signal(count);

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "expiredscan.h"
+#include "refusal.h"
 
 class QMutex;
 class RecycleBin;
@@ -55,6 +56,11 @@ public:
     // After run(): the line written for the move that ended the worker early,
     // naming the item and why; empty when every item moved.
     const std::string &failure() const { return m_failure; }
+    // After run(), when it stopped early: why (Other where the platform did
+    // not say), and the item that stayed (native bytes; empty when the
+    // failure came after every item had its turn).
+    RefusalKind failureKind() const { return m_failureKind; }
+    const std::string &failedItem() const { return m_failedItem; }
 
 Q_SIGNALS:
     // The shared count after each item moved, sent while the lock is held.
@@ -64,6 +70,7 @@ private:
     // One more item moved: the observer is told, then the shared count goes
     // up and is reported.
     void moved(const Item &item, bool folder, const Trashed &where);
+    void noteFailedItem();
 
     ItemList fileList;
     ItemList dirList;
@@ -71,5 +78,10 @@ private:
     RecycleBin &m_recycleBin;
     MoveObserver m_moved;
     std::string m_failure;
+    RefusalKind m_failureKind = RefusalKind::Other;
+    std::string m_failedItem;
+    // Items that have had their turn, moved or already gone: the next one
+    // is the one a failure is about.
+    std::size_t m_done = 0;
     bool m_quiet = false;
 };

@@ -233,6 +233,14 @@
         <source>清理进度</source>
         <translation>Cleaning progress</translation>
     </message>
+    <message>
+        <source>列出上次清理中未能移动的项目和原因</source>
+        <translation>List the items the last clean could not move, and why</translation>
+    </message>
+    <message>
+        <source>详情(&amp;D)</source>
+        <translation>&amp;Details</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -351,6 +359,94 @@
     <message>
         <source>已跳过 %1 个无法识别的文件夹</source>
         <translation>Unrecognised folders skipped: %1</translation>
+    </message>
+    <message>
+        <source>没有权限（原文件夹）</source>
+        <translation>No permission (in the item&apos;s own folder)</translation>
+    </message>
+    <message>
+        <source>没有权限（回收站）</source>
+        <translation>No permission (in the Recycle Bin)</translation>
+    </message>
+    <message>
+        <source>文件正在使用</source>
+        <translation>The file is in use</translation>
+    </message>
+    <message>
+        <source>回收站已满或磁盘空间不足</source>
+        <translation>The Recycle Bin or its disk is full</translation>
+    </message>
+    <message>
+        <source>路径太长</source>
+        <translation>The path is too long</translation>
+    </message>
+    <message>
+        <source>是链接，未跟随</source>
+        <translation>It is a link, not followed</translation>
+    </message>
+    <message>
+        <source>文件夹在扫描后被替换，未跟随</source>
+        <translation>Its folder was replaced after the scan, not followed</translation>
+    </message>
+    <message>
+        <source>回收站不肯接收，只能彻底删除，已保留原处</source>
+        <translation>The Recycle Bin would only delete it for good; left in place</translation>
+    </message>
+    <message>
+        <source>无法移入回收站</source>
+        <translation>It could not be moved to the Recycle Bin</translation>
+    </message>
+    <message>
+        <source>清理未完成：已移入回收站%1个，%2个未能移动，%3个未处理。</source>
+        <translation>Cleaning incomplete: %1 moved to the Recycle Bin, %2 could not be moved, %3 more were not tried.</translation>
+    </message>
+    <message>
+        <source>另有%1个已不存在。</source>
+        <translation> %1 more no longer existed.</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1: </translation>
+    </message>
+    <message>
+        <source>账号%1：</source>
+        <translation>Account %1:</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Why: %1</translation>
+    </message>
+    <message>
+        <source>此账号其余%1个未处理，仍在原处。</source>
+        <translation>%1 more items of this account were not tried and are still in place.</translation>
+    </message>
+    <message>
+        <source>另一个chatsweep正在清理或撤销，请等它结束后再试。</source>
+        <translation>Another chatsweep is cleaning or undoing. Please try again when it has finished.</translation>
+    </message>
+    <message>
+        <source>上次清理没有未能移动的项目</source>
+        <translation>The last clean left nothing unmoved</translation>
+    </message>
+    <message>
+        <source>未能移动的项目</source>
+        <translation>Items not moved</translation>
+    </message>
+    <message>
+        <source>上次清理中，以下项目未能移入回收站，仍在原处：</source>
+        <translation>The last clean could not move these items to the Recycle Bin; they are still in place:</translation>
+    </message>
+    <message>
+        <source>回收站无法使用</source>
+        <translation>The Recycle Bin cannot be used</translation>
+    </message>
+    <message>
+        <source>清理历史无法读取：%1</source>
+        <translation>The history of cleans cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>未移动任何项目：%1个已不存在。</source>
+        <translation>Nothing was moved: %1 no longer existed.</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,7 @@
 #include "error.h"
 #include "itemfolder.h"
 #include "noreplace.h"
+#include "refusal.h"
 #include "trashfolder.h"
 #include "trashinfo.h"
 #include "uniquefd.h"
@@ -31,14 +32,25 @@ namespace {
 
 const std::string infoSuffix = ".trashinfo";
 
-[[noreturn]] void refuse(const std::string &path, const std::string &why)
+// Every refusal says which side it blames, decided here where the failing
+// call is known: the item's own folder or the trash.
+[[noreturn]] void refuse(const std::string &path, const std::string &why,
+                         RefusalKind kind = RefusalKind::Other)
 {
-    throw Error("cannot move " + path + " to the trash: " + why);
+    throw Refused(kind, "cannot move " + path + " to the trash: " + why);
 }
 
-[[noreturn]] void refuse(const std::string &path, const std::string &what, int error)
+[[noreturn]] void refuse(const std::string &path, const std::string &what, int error, MoveSide side)
 {
-    refuse(path, what + ": " + std::strerror(error));
+    refuse(path, what + ": " + std::strerror(error), Refusals::ofSystemError(error, side));
+}
+
+// A trash that cannot be found, made or opened, as the trash folder's own
+// error says; it blames the trash whatever the reason.
+[[noreturn]] void refuseForTrash(const std::string &path, const Error &error)
+{
+    const auto *refused = dynamic_cast<const Refused *>(&error);
+    refuse(path, error.what(), refused ? refused->kind() : RefusalKind::TrashUnusable);
 }
 
 // An absolute path taken apart by its text alone: repeated slashes, "."
@@ -91,7 +103,7 @@ std::string resolved(const std::string &item, const std::string &folder)
 {
     char *real = realpath(folder.c_str(), nullptr);
     if (!real)
-        refuse(item, "cannot resolve " + folder, errno);
+        refuse(item, "cannot resolve " + folder, errno, MoveSide::Source);
     std::string result(real);
     std::free(real);
     return result;
@@ -322,7 +334,8 @@ Trashed RecycleBin::Private::moveInto(TrashFolder &trash, int parent, const std:
         if (error == ENOENT && isRemoved(trash.infoFd()))
             throw TrashFolderGone {&trash};
         if (error != 0)
-            refuse(shown, "cannot write " + trash.path() + "/info/" + infoName, error);
+            refuse(shown, "cannot write " + trash.path() + "/info/" + infoName, error,
+                   MoveSide::Trash);
 
         const Trashed where {trash.path() + "/files/" + inTrash,
                              trash.path() + "/info/" + infoName};
@@ -349,8 +362,20 @@ Trashed RecycleBin::Private::moveInto(TrashFolder &trash, int parent, const std:
             && errno == ENOENT)
             return gone(); // removed in the instant before the rename
         if (error == EXDEV)
-            refuse(shown, "it would have to be copied to another file system", error);
-        refuse(shown, "cannot rename it into " + trash.path() + "/files", error);
+            refuse(shown,
+                   "it would have to be copied to another file system: "
+                       + std::string(std::strerror(error)),
+                   RefusalKind::TrashUnusable);
+        // A rename needs to write both folders (and a folder moved, itself):
+        // the trash's files/ is blamed only when that is what we may not
+        // write.
+        const bool trashClosed = (error == EACCES || error == EPERM)
+            && faccessat(trash.filesFd(), ".", W_OK | X_OK, AT_EACCESS) != 0;
+        if (trashClosed)
+            refuse(shown, "cannot rename it into " + trash.path() + "/files", error,
+                   MoveSide::Trash);
+        refuse(shown, "cannot rename it out of its folder into " + trash.path() + "/files", error,
+               MoveSide::Source);
     }
     refuse(shown, "no free name for it in " + trash.path());
 }
@@ -376,7 +401,8 @@ Trashed withTrashRetried(const std::string &path, Move move,
         try {
             return move();
         } catch (const TrashFolderGone &) {
-            refuse(path, "its trash folder was removed while in use, twice");
+            refuse(path, "its trash folder was removed while in use, twice",
+                   RefusalKind::TrashUnusable);
         }
     }
 }
@@ -415,7 +441,8 @@ void RecycleBin::holdAccountFolder(const std::string &account)
         && fstat(held->second.get(), &before) == 0 && now.st_dev == before.st_dev
         && now.st_ino == before.st_ino;
     if (!same)
-        throw Error("the account folder " + account + " changed while it was scanned");
+        throw Refused(RefusalKind::Changed,
+                      "the account folder " + account + " changed while it was scanned");
 }
 
 Trashed RecycleBin::moveToTrash(const std::string &path)
@@ -469,7 +496,8 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
             || named.st_ino != scanned.st_ino)
             refuse(path,
                    "its account folder " + std::string(item.account)
-                       + " is no longer the folder that was scanned");
+                       + " is no longer the folder that was scanned",
+                   RefusalKind::Changed);
         account = held->second.get();
     }
     std::string reached;
@@ -479,10 +507,17 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
         if (error == ENOENT && reached != item.account)
             return -1; // a folder below the account removed since the scan
         if (reached == item.account)
-            refuse(path, "cannot open the account folder " + reached, error);
+            refuse(path, "cannot open the account folder " + reached, error, MoveSide::Source);
         if (error == EINVAL)
             refuse(path, "its folder is not named by plain components");
-        refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error);
+        // Not followed: a link (or a file) now stands where the scan found
+        // a folder.
+        struct stat st;
+        if ((error == ENOTDIR || error == ELOOP) && lstat(reached.c_str(), &st) == 0)
+            refuse(path, "cannot open the folder " + reached + ": " + std::strerror(error),
+                   S_ISLNK(st.st_mode) ? RefusalKind::Link : RefusalKind::Changed);
+        refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error,
+               MoveSide::Source);
     }
     openFd = std::move(fd);
     openAccount = item.account;
@@ -515,13 +550,13 @@ Trashed RecycleBin::Private::movePath(const std::string &path)
     const std::string parent = item.hasDotDot ? resolved(path, item.parent) : item.parent;
     const UniqueFd fd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
-        refuse(path, "cannot open its folder " + parent, errno);
+        refuse(path, "cannot open its folder " + parent, errno, MoveSide::Source);
     // A link on the way may lead anywhere: another file system's trash is
     // found from the real folder of the item.
     const Trashed where = moveAt(fd.get(), item.name, joined(parent, item.name), path,
                                  [&] { return item.hasDotDot ? parent : resolved(path, parent); });
     if (where.gone)
-        refuse(path, "cannot read its status", ENOENT);
+        refuse(path, "cannot read its status", ENOENT, MoveSide::Source);
     return where;
 }
 
@@ -535,7 +570,7 @@ Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const s
     if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return gone();
-        refuse(shown, "cannot read its status", errno);
+        refuse(shown, "cannot read its status", errno, MoveSide::Source);
     }
     const bool isFolder = S_ISDIR(st.st_mode);
 
@@ -543,7 +578,7 @@ Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const s
     try {
         home = homeTrash(st.st_dev);
     } catch (const Error &e) {
-        refuse(shown, e.what());
+        refuseForTrash(shown, e);
     }
     if (home && home->device() == st.st_dev)
         return moveInto(*home, parent, name, isFolder, full, shown);
@@ -553,14 +588,14 @@ Trashed RecycleBin::Private::moveAt(int parent, const std::string &name, const s
     const std::string real = realParent();
     struct stat folder;
     if (fstat(parent, &folder) != 0)
-        refuse(shown, "cannot read the status of " + real, errno);
+        refuse(shown, "cannot read the status of " + real, errno, MoveSide::Source);
     if (folder.st_dev != st.st_dev)
         refuse(shown, "it is the top folder of a file system");
     TrashFolder *top = nullptr;
     try {
         top = &topTrash(st.st_dev, real);
     } catch (const Error &e) {
-        refuse(shown, e.what());
+        refuseForTrash(shown, e);
     }
     const std::string &topdir = top->topdir();
     const std::string realFull = joined(real, name);

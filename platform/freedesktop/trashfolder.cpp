@@ -12,13 +12,23 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "refusal.h"
 #include "uniquefd.h"
 
 namespace {
 
+// Whatever keeps a trash folder from use blames the trash, never the item:
+// no permission there, a full disk, or else a trash that cannot be used.
 [[noreturn]] void fail(const std::string &what, const std::string &path, int error)
 {
-    throw Error(what + " " + path + ": " + std::strerror(error));
+    const RefusalKind kind = Refusals::ofSystemError(error, MoveSide::Trash);
+    throw Refused(kind == RefusalKind::Other ? RefusalKind::TrashUnusable : kind,
+                  what + " " + path + ": " + std::strerror(error));
+}
+
+[[noreturn]] void unusable(const std::string &why)
+{
+    throw Refused(RefusalKind::TrashUnusable, why);
 }
 
 // Creates `path` and its missing parents, each with mode 0700 as the base
@@ -60,8 +70,7 @@ std::string dataHome()
             home = pw->pw_dir;
     }
     if (home.empty())
-        throw Error(std::string("cannot find the home trash: neither XDG_DATA_HOME nor HOME "
-                                "is an absolute path"));
+        unusable("cannot find the home trash: neither XDG_DATA_HOME nor HOME is an absolute path");
     home = withoutTrailingSlashes(home);
     return (home == "/" ? std::string() : home) + "/.local/share";
 }
@@ -106,9 +115,9 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
         if (fstat(folder, &st) != 0)
             fail("cannot read the status of", path, errno);
         if (st.st_uid != uid)
-            throw Error("the trash folder " + path + " belongs to another user");
+            unusable("the trash folder " + path + " belongs to another user");
         if (st.st_dev != device)
-            throw Error("the trash folder " + path + " is on another file system");
+            unusable("the trash folder " + path + " is on another file system");
         std::unique_ptr<TrashFolder> trash(new TrashFolder);
         trash->m_path = path;
         trash->m_topdir = topdir;
@@ -145,8 +154,11 @@ std::unique_ptr<TrashFolder> TrashFolder::openTop(const std::string &topdir, dev
     try {
         return openOwn(top, own, base + "/" + own);
     } catch (const Error &e) {
-        throw Error("no usable trash folder on the file system of " + topdir + ": " + sharedProblem
-                    + e.what());
+        // Why the last one failed says which way to blame.
+        const auto *refused = dynamic_cast<const Refused *>(&e);
+        throw Refused(refused ? refused->kind() : RefusalKind::TrashUnusable,
+                      "no usable trash folder on the file system of " + topdir + ": "
+                          + sharedProblem + e.what());
     }
 }
 
@@ -168,7 +180,7 @@ void TrashFolder::openParts(int folder, bool requireOwner, uid_t uid)
         if (fstat(part->get(), &st) != 0)
             fail("cannot read the status of", path, errno);
         if (requireOwner && st.st_uid != uid)
-            throw Error("the trash folder " + path + " belongs to another user");
+            unusable("the trash folder " + path + " belongs to another user");
         if (part == &m_files)
             m_device = st.st_dev;
     }

@@ -26,6 +26,7 @@
 
 #include "error.h"
 #include "itemsize.h"
+#include "refusal.h"
 #include "shellguard.h"
 #include "shellverdict.h"
 
@@ -53,9 +54,11 @@ constexpr DWORD operationFlags
 // comes back aborted and the item stays.
 constexpr FILEOP_FLAGS fallbackFlags = FOF_NO_UI | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
 
-[[noreturn]] void refuse(const std::string &path, const std::string &why)
+// Every refusal says why, decided here where the shell's answer is known.
+[[noreturn]] void refuse(const std::string &path, const std::string &why,
+                         RefusalKind kind = RefusalKind::Other)
 {
-    throw Error("cannot move " + path + " to the recycle bin: " + why);
+    throw Refused(kind, "cannot move " + path + " to the recycle bin: " + why);
 }
 
 std::string utf8(const wchar_t *text, std::size_t length)
@@ -154,7 +157,8 @@ std::wstring shellPath(const std::string &path, bool longAllowed = false)
         refuse(path,
                "the path is " + std::to_string(wide.size())
                    + " characters long; the shell takes at most " + std::to_string(shellPathLimit)
-                   + (longAllowed ? " here" : " in this way"));
+                   + (longAllowed ? " here" : " in this way"),
+               RefusalKind::PathTooLong);
     }
     return wide;
 }
@@ -411,13 +415,13 @@ void refuseLinks(const Item &item, std::string &checked, bool longAllowed)
             // Each step in the item's own form, prefixed once past the
             // shell's limit: unprefixed, a long one would not be looked at.
             if (isLink(shellPath(partial, longAllowed)))
-                refuse(path, "a link stands where a folder was");
+                refuse(path, "a link stands where a folder was", RefusalKind::Link);
             rest.remove_prefix(std::min(slash + 1, rest.size()));
         }
         checked = folder;
     }
     if (isLink(shellPath(path, longAllowed)))
-        refuse(path, "it is a link");
+        refuse(path, "it is a link", RefusalKind::Link);
 }
 
 // What a refusal adds about an item still in place: that it is in use, and
@@ -432,6 +436,54 @@ std::string stayedText(const std::wstring &where, bool still, int answered)
     if (answered > 0)
         text += "; the shell offered to delete it for good and was answered no";
     return text;
+}
+
+// Why an item still in place stayed, as the user is told it: in use before
+// all (the shell's own words mislead there), then a deletion for good
+// declined, else `fallback`.  The shell may ask about an item no longer
+// there too (Wine does): that answer says nothing of the bin.
+RefusalKind stayedKind(const std::wstring &where, bool still, int answered, RefusalKind fallback)
+{
+    if (!still)
+        return fallback;
+    if (inUseAt(where))
+        return RefusalKind::InUse;
+    if (answered > 0)
+        return RefusalKind::WouldDelete;
+    return fallback;
+}
+
+RefusalKind kindOf(const ShellVerdict::Failure &failure, const std::wstring &where, bool still,
+                   int answered)
+{
+    RefusalKind kind = RefusalKind::Other;
+    switch (failure.why) {
+    case ShellVerdict::Why::WouldDelete:
+        kind = RefusalKind::WouldDelete;
+        break;
+    case ShellVerdict::Why::ItemFailed:
+    case ShellVerdict::Why::Cancelled:
+        kind = Refusals::ofShellResult(failure.code);
+        break;
+    case ShellVerdict::Why::NotRecycled:
+    case ShellVerdict::Why::Unexpected:
+    case ShellVerdict::Why::NoReport:
+        break;
+    }
+    return stayedKind(where, still, answered, kind);
+}
+
+// SHFileOperationW's result: one of its own old codes, or a system error.
+RefusalKind kindOfOperation(int result)
+{
+    switch (result) {
+    case 0x78: // DE_ACCESSDENIEDSRC
+        return RefusalKind::SourceDenied;
+    case 0x79: // DE_PATHTOODEEP
+        return RefusalKind::PathTooLong;
+    default:
+        return Refusals::ofShellResult(HRESULT_FROM_WIN32(DWORD(result)));
+    }
 }
 
 } // namespace
@@ -532,7 +584,7 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
     // taken is the batch's end, and the ones before it still go.
     std::vector<Com<IShellItem>> items;
     items.reserve(paths.size());
-    std::string refusal;
+    std::exception_ptr refusal;
     std::string checked;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         try {
@@ -543,10 +595,10 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
             const HRESULT result = SHCreateItemFromParsingName(
                 wide.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void **>(item.out()));
             if (FAILED(result))
-                refuse(paths[i], describe(result));
+                refuse(paths[i], describe(result), Refusals::ofShellResult(result));
             items.push_back(std::move(item));
-        } catch (const Error &error) {
-            refusal = error.what();
+        } catch (const Error &) {
+            refusal = std::current_exception();
             break;
         }
     }
@@ -592,12 +644,13 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
             std::rethrow_exception(sink.failure);
         if (const std::optional<ShellVerdict::Failure> &failure = judge.failure()) {
             const std::wstring where = shellPath(paths[failure->index], true);
-            refuse(paths[failure->index],
-                   whyText(*failure) + stayedText(where, exists(where), answered));
+            const bool still = exists(where);
+            refuse(paths[failure->index], whyText(*failure) + stayedText(where, still, answered),
+                   kindOf(*failure, where, still, answered));
         }
     }
-    if (!refusal.empty())
-        throw Error(refusal);
+    if (refusal)
+        std::rethrow_exception(refusal);
 }
 
 void RecycleBin::Private::oneByOne(const Batch &batch, const Reported &moved)
@@ -626,7 +679,8 @@ void RecycleBin::Private::oneByOne(const Batch &batch, const Reported &moved)
         if (result != 0)
             refuse(path,
                    "the shell's file operation failed with code " + std::to_string(result)
-                       + stayedText(where, still, answered));
+                       + stayedText(where, still, answered),
+                   stayedKind(where, still, answered, kindOfOperation(result)));
         // Aborted: the shell asked before deleting for good and was told
         // no (by NoDialogs, or for want of a screen to ask on), or found
         // nothing to move.
@@ -635,7 +689,9 @@ void RecycleBin::Private::oneByOne(const Batch &batch, const Reported &moved)
                    still ? "the shell would not recycle it, and deleting it for good was "
                            "not allowed"
                            + stayedText(where, still, answered)
-                         : "the shell moved nothing, and nothing is at its place");
+                         : "the shell moved nothing, and nothing is at its place",
+                   stayedKind(where, still, answered,
+                              still ? RefusalKind::WouldDelete : RefusalKind::Other));
         // Gone, but the shell asked to delete it for good and did so
         // anyway: no count, and the batch ends, so that it is reported.
         if (!still && answered > 0)
@@ -643,7 +699,8 @@ void RecycleBin::Private::oneByOne(const Batch &batch, const Reported &moved)
                    "the shell offered to delete it for good and, though answered no, "
                    "it is no longer in its place");
         if (still)
-            refuse(path, "the shell reported it done but it is still in place");
+            refuse(path, "the shell reported it done but it is still in place",
+                   stayedKind(where, still, answered, RefusalKind::Other));
         // This call does not say where the item went.
         moved(i, Trashed());
     }

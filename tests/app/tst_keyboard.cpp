@@ -407,6 +407,8 @@ private Q_SLOTS:
         QTest::newRow("lab_config")
             << false << QStringLiteral("lab_config") << QStringLiteral("Alt+S");
         QTest::newRow("lab_undo") << false << QStringLiteral("lab_undo") << QStringLiteral("Alt+U");
+        QTest::newRow("lab_details")
+            << false << QStringLiteral("lab_details") << QStringLiteral("Alt+D");
         QTest::newRow("btn_file") << true << QStringLiteral("btn_file") << QStringLiteral("Alt+F");
         QTest::newRow("btn_cancel")
             << true << QStringLiteral("btn_cancel") << QStringLiteral("Alt+C");
@@ -431,6 +433,7 @@ private Q_SLOTS:
         auto *target = window->findChild<QWidget *>(control);
         QVERIFY(target);
         target->setEnabled(true); // the undo label, with nothing to undo
+        target->setVisible(true); // the details label, with nothing to list
         // The same press as a click, seen by what the click does.
         bool pressed = false;
         int pickAsked = 0;

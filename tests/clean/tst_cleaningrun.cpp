@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "cleaningrun.h"
+#include "cleanledger.h"
 #include "configjson.h"
 #include "error.h"
 #include "estimate.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void refusedFolder_data();
     void refusedFolder();
     void folderOnlyLikeAMonth();
+    void ledgerPastAnItemGone();
 
 private:
     std::unique_ptr<TestSystem::TemporaryDir> m_home;
@@ -730,6 +732,53 @@ void TestCleaningRun::folderOnlyLikeAMonth()
     QVERIFY(expected.removeOne(QStringLiteral("acct/FileStorage/File/2019-02/b.doc")));
     QCOMPARE(manifest(m_home->path()), expected);
     QVERIFY(QFileInfo::exists(months + QStringLiteral("2024-05-backup/kept.doc")));
+}
+
+// An item gone in the middle of a batch has its turn but frees nothing: the
+// ledger (what the history and the console report) keeps each later item's
+// own size.
+void TestCleaningRun::ledgerPastAnItemGone()
+{
+    if (!TestSystem::trashFollowsEnvironment())
+        QSKIP("elsewhere an item gone is refused, and its batch ends there");
+    const QString account = m_home->path() + QStringLiteral("/acct");
+    const QString files = account + QStringLiteral("/Files/");
+    // Sizes whose sums tell which items were counted.
+    const QMap<QString, int> sizes {
+        {QStringLiteral("a"), 1}, {QStringLiteral("b"), 20}, {QStringLiteral("c"), 300}};
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        QVERIFY(TestSystem::makeFileModifiedAt(QFile::encodeName(files + it.key()),
+                                               fixedNow - 900 * 86400,
+                                               QByteArray(it.value(), 'x')));
+    }
+    const Document config = Document::parse(
+        ConfigJson::document({account}, {ConfigJson::record("x", "365", "true", "f")})
+            .toStdString());
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    run.plan(config);
+    QCOMPARE(int(run.workers().size()), 1);
+    // The order the worker takes them in.
+    QStringList order;
+    for (const Item &item : run.workers().front()->files())
+        order << QString::fromStdString(std::string(item.name));
+    QCOMPARE(order.size(), 3);
+    CleanLedger ledger(run, config);
+    ledger.watch();
+    // The second goes before its turn.
+    run.setProgress([&](int count) {
+        if (count == 1)
+            QVERIFY(QFile::remove(files + order.at(1)));
+    });
+    StdoutCapture capture;
+    run.run();
+    capture.lines();
+
+    QCOMPARE(run.moved(), 2);
+    QCOMPARE(run.alreadyGone(), 1);
+    const Tally moved = CleanLedger::total(ledger.moved());
+    QCOMPARE(moved.files, qint64(2));
+    QCOMPARE(moved.bytes, quint64(sizes.value(order.at(0)) + sizes.value(order.at(2))));
+    QVERIFY(ledger.refused().empty());
 }
 
 QTEST_GUILESS_MAIN(TestCleaningRun)

@@ -205,6 +205,9 @@ void TestCleanPress::press_data()
     QTest::addColumn<bool>("trashUnusable");
     QTest::addColumn<QList<int>>("bar");
     QTest::addColumn<QString>("message");
+    // How the line after it begins when an item stayed: its reason, then its
+    // path.
+    QTest::addColumn<QString>("stayed");
     // What the error's message, on the next line and on standard error, tells
     // of a failed clean.
     QTest::addColumn<QString>("why");
@@ -228,57 +231,62 @@ void TestCleanPress::press_data()
 
     QTest::newRow("two accounts, 2 and 3 items")
         << both << QString() << false << QList<int> {20, 40, 60, 80, 100} << summary(3, 2)
-        << QString() << done << 5;
+        << QString() << QString() << done << 5;
     QTest::newRow("nothing expired")
         << ConfigJson::document({a}, {record("true", "5000", "cf")}) << QString() << false
-        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QString() << QByteArrayList {}
-        << 0;
+        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QString() << QString()
+        << QByteArrayList {} << 0;
     QTest::newRow("no account enabled")
         << ConfigJson::document({}, {record("false", "1", "cf")}) << QString() << false
-        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QString() << QByteArrayList {}
-        << 0;
+        << QList<int> {} << QStringLiteral("没有需要清理的文件") << QString() << QString()
+        << QByteArrayList {} << 0;
     const QString failed = QStringLiteral("清理失败，请检查配置文件后重试");
     QTest::newRow("data_dir shorter than users")
         << ConfigJson::document({a}, {record("true", "365", "cf"), record("true", "365", "cf")})
-        << QString() << false << QList<int> {} << failed
+        << QString() << false << QList<int> {} << failed << QString()
         << QStringLiteral("account 1 (x) has no folder in \"data_dir\"") << QByteArrayList {} << 0;
     QTest::newRow("1000000 days at the second account")
         << ConfigJson::document({a, b},
                                 {record("true", "365", "cf"), record("true", "1000000", "cf")})
-        << QString() << false << QList<int> {} << failed << QStringLiteral("1000000")
+        << QString() << false << QList<int> {} << failed << QString() << QStringLiteral("1000000")
         << QByteArrayList {} << 0;
     QTest::newRow("days not whole")
         << ConfigJson::document({a}, {record("true", R"("1e3")", "cf")}) << QString() << false
-        << QList<int> {} << failed
+        << QList<int> {} << failed << QString()
         << QStringLiteral("account 0 (x): \"clean_days\" is not a whole number")
         << QByteArrayList {} << 0;
     // Without settings the press says again what to do first, and runs
     // nothing that could fail.
     QTest::newRow("no config.json") << QByteArray() << QString() << false << QList<int> {}
                                     << QStringLiteral("配置文件不存在！请单击“设置”创建配置文件")
-                                    << QString() << QByteArrayList {} << 0;
+                                    << QString() << QString() << QByteArrayList {} << 0;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // The freedesktop trash passes over an item already gone, and refuses
     // one whose folder became a link ("~": "Cache" swapped for one).
     const QString refused = QStringLiteral("~a/FileStorage/Cache");
+    const QString refusedWhy = QStringLiteral("是链接，未跟随：");
     QTest::newRow("item gone before its turn")
         << both << QStringLiteral("a/FileStorage/Cache/2019-01") << false
-        << QList<int> {20, 40, 60, 80, 100}
-        << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。") << QString()
-        << QByteArrayList {finished, finished} << 4;
+        << QList<int> {20, 40, 60, 80, 100} << summary(3, 1) + QStringLiteral("另有1个已不存在。")
+        << QString() << QString() << QByteArrayList {finished, finished} << 4;
 #else
     // Elsewhere an item gone is refused like any other.
     const QString refused = QStringLiteral("a/FileStorage/Cache/2019-01");
+    const QString refusedWhy = QStringLiteral("无法移入回收站：");
 #endif
     // The second item of "a" cannot move when its turn comes: its move is
-    // refused, "a"'s worker stops there, "b"'s runs.
+    // refused, "a"'s worker stops there, "b"'s runs.  It was the last of
+    // "a": nothing was left untried.
     QTest::newRow("refused move") << both << refused << false << QList<int> {20, 40, 60, 80}
                                   << QStringLiteral("清理未完成：已移入回收站4个，1个未能移动。")
-                                  << QString() << QByteArrayList {"cannot move", finished} << 4;
+                                  << refusedWhy << QString()
+                                  << QByteArrayList {"cannot move", finished} << 4;
+    // Each account's first item is refused, and its others never tried.
     if (TestSystem::trashFollowsEnvironment()) {
         QTest::newRow("trash unusable")
             << both << QString() << true << QList<int> {}
-            << QStringLiteral("清理未完成：已移入回收站0个，5个未能移动。") << QString()
+            << QStringLiteral("清理未完成：已移入回收站0个，2个未能移动，3个未处理。")
+            << QStringLiteral("回收站无法使用：") << QString()
             << QByteArrayList {"cannot move", "cannot move"} << 0;
     }
 }
@@ -290,6 +298,7 @@ void TestCleanPress::press()
     QFETCH(bool, trashUnusable);
     QFETCH(QList<int>, bar);
     QFETCH(QString, message);
+    QFETCH(QString, stayed);
     QFETCH(QString, why);
     QFETCH(QByteArrayList, output);
     QFETCH(int, trashed);
@@ -364,7 +373,10 @@ void TestCleanPress::press()
         if (line.startsWith(reported))
             failures << line.mid(reported.size());
     }
-    if (why.isEmpty()) {
+    if (!stayed.isEmpty()) {
+        QVERIFY2(reason.startsWith(stayed), qPrintable(reason));
+        QCOMPARE(failures, QByteArrayList());
+    } else if (why.isEmpty()) {
         QCOMPARE(reason, QString());
         QCOMPARE(failures, QByteArrayList());
     } else {

@@ -787,13 +787,25 @@ void TestCli::historyTornLineSkipped()
         QVERIFY(file.write(line.data(), qint64(line.size() / 2)) > 0);
     }
     QCOMPARE(History::read(path).size(), std::size_t(1));
-    const History::Entry second {"2026-01-02T00:00:00Z", "console", {}, {{"wxid_a", "why", 2}}, {}};
+    const History::Entry second {"2026-01-02T00:00:00Z",
+                                 "console",
+                                 {},
+                                 {{"wxid_a", "why", 2, "/d/wxid_a/File/a.doc", RefusalKind::InUse}},
+                                 {}};
     History::append(path, second);
     const std::vector<History::Entry> entries = History::read(path);
     QCOMPARE(entries.size(), std::size_t(2));
     QCOMPARE(entries[0].moved.front().categories[Estimate::Videos].bytes, quint64(40000));
     QCOMPARE(entries[1].how, std::string("console"));
     QCOMPARE(entries[1].refused.front().reason, std::string("why"));
+    QCOMPARE(entries[1].refused.front().item, std::string("/d/wxid_a/File/a.doc"));
+    QVERIFY(entries[1].refused.front().kind == RefusalKind::InUse);
+    // An entry of a version that kept neither the item nor the kind.
+    const History::Entry older
+        = History::fromLine(R"({"when":"2025-01-01T00:00:00Z","how":"window","accounts":[],)"
+                            R"("refused":[{"account":"a","reason":"why","left_in_place":1}]})");
+    QCOMPARE(older.refused.front().item, std::string());
+    QVERIFY(older.refused.front().kind == RefusalKind::Other);
 }
 
 void TestCli::historyBounded()
@@ -801,8 +813,11 @@ void TestCli::historyBounded()
     const QString path = m_root->path() + QStringLiteral("/history.jsonl");
     const qint64 bound = 4096;
     for (int i = 0; i < 200; ++i) {
-        const History::Entry entry {
-            "2026-01-01T00:00:00Z", "console", {}, {{"a", std::to_string(i), 0}}, {}};
+        const History::Entry entry {"2026-01-01T00:00:00Z",
+                                    "console",
+                                    {},
+                                    {{"a", std::to_string(i), 0, {}, RefusalKind::Other}},
+                                    {}};
         History::append(path, entry, bound);
         QVERIFY(QFileInfo(path).size() <= bound);
     }

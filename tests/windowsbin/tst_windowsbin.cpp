@@ -10,6 +10,7 @@
 #include "error.h"
 #include "itemlist.h"
 #include "recyclebin.h"
+#include "refusal.h"
 
 namespace {
 
@@ -159,17 +160,22 @@ void TestWindowsBin::refusedPaths_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    // What the window tells the user (Refusals::name).
+    QTest::addColumn<QString>("why");
 
     QTest::newRow("longer than the shell takes") << "long"
-                                                 << "the shell takes at most 259";
+                                                 << "the shell takes at most 259"
+                                                 << "path_too_long";
     QTest::newRow("gone before its turn") << "missing"
-                                          << "nothing is at its place";
+                                          << "nothing is at its place"
+                                          << "other";
 }
 
 void TestWindowsBin::refusedPaths()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(QString, why);
 
     const QString tag = QFileInfo(m_dir->path()).fileName();
     const std::string first = (tag + QStringLiteral("-first.jpg")).toStdString();
@@ -194,14 +200,17 @@ void TestWindowsBin::refusedPaths()
     QStringList reported;
     RecycleBin bin;
     QString message;
+    QString told;
     try {
         bin.moveBatch(files, ItemList(), [&](const Item &item, bool, const Trashed &) {
             reported << QString::fromUtf8(item.name.data(), int(item.name.size()));
         });
-    } catch (const Error &error) {
+    } catch (const Refused &error) {
         message = QString::fromStdString(error.what());
+        told = QString::fromLatin1(Refusals::name(error.kind()));
     }
     QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(told, why);
     QCOMPARE(reported, QStringList {QString::fromStdString(first)});
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QString::fromStdString(first))));
     QVERIFY(QFileInfo::exists(m_dir->filePath(QString::fromStdString(last))));
@@ -250,6 +259,7 @@ void TestWindowsBin::linksBelowAccount()
     items.add(folder.toStdString(), name.toStdString());
     RecycleBin bin;
     QString message;
+    RefusalKind told = RefusalKind::Other;
     int reported = 0;
     try {
         const auto count = [&](const Item &, bool, const Trashed &) { ++reported; };
@@ -257,10 +267,12 @@ void TestWindowsBin::linksBelowAccount()
             bin.moveBatch(ItemList(), items, count);
         else
             bin.moveBatch(items, ItemList(), count);
-    } catch (const Error &error) {
+    } catch (const Refused &error) {
         message = QString::fromStdString(error.what());
+        told = error.kind();
     }
     QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(Refusals::name(told), Refusals::name(RefusalKind::Link));
     QCOMPARE(reported, 0);
     QVERIFY(QFileInfo(root + QLatin1Char('/') + kept).isFile());
     QVERIFY(
@@ -316,16 +328,20 @@ void TestWindowsBin::fileInUse()
     ItemList files(QDir::toNativeSeparators(m_dir->path()).toStdString());
     files.add("", "held.jpg");
     QString message;
+    RefusalKind kind = RefusalKind::Other;
     int reported = 0;
     RecycleBin bin;
     try {
         bin.moveBatch(files, ItemList(), [&](const Item &, bool, const Trashed &) { ++reported; });
-    } catch (const Error &error) {
+    } catch (const Refused &error) {
         message = QString::fromStdString(error.what());
+        kind = error.kind();
     }
     CloseHandle(held);
     QCOMPARE(reported, 0);
     QVERIFY2(message.contains(QStringLiteral("in use by another program")), qPrintable(message));
+    // What the window tells the user: in use, not a bin that refused.
+    QCOMPARE(Refusals::name(kind), Refusals::name(RefusalKind::InUse));
     QVERIFY(QFileInfo(path).isFile());
 }
 
@@ -352,14 +368,17 @@ void TestWindowsBin::unusableTrash()
     int reported = 0;
     RecycleBin bin;
     QString message;
+    RefusalKind told = RefusalKind::Other;
     try {
         bin.moveBatch(files, ItemList(), [&](const Item &, bool, const Trashed &) { ++reported; });
-    } catch (const Error &error) {
+    } catch (const Refused &error) {
         message = QString::fromStdString(error.what());
+        told = error.kind();
     }
     QVERIFY2(message.contains(QDir::toNativeSeparators(first)), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("deleting it for good was not allowed")),
              qPrintable(message));
+    QCOMPARE(Refusals::name(told), Refusals::name(RefusalKind::WouldDelete));
     QCOMPARE(reported, 0);
     for (const QString &path : {first, second}) {
         QFile file(path);
@@ -396,17 +415,20 @@ void TestWindowsBin::otherFileSystem()
         folders.add("", month.toStdString());
     QStringList reported;
     QString message;
+    RefusalKind told = RefusalKind::Other;
     RecycleBin bin;
     try {
         bin.moveBatch(files, folders, [&](const Item &item, bool, const Trashed &) {
             reported << QString::fromUtf8(item.name.data(), int(item.name.size()));
         });
-    } catch (const Error &error) {
+    } catch (const Refused &error) {
         message = QString::fromStdString(error.what());
+        told = error.kind();
     }
     QVERIFY2(message.contains(other + QStringLiteral("\\2023-01 ")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("offered to delete it for good and was answered no")),
              qPrintable(message));
+    QCOMPARE(Refusals::name(told), Refusals::name(RefusalKind::WouldDelete));
     QCOMPARE(reported, QStringList {file});
     QFile trashed(m_trash + QStringLiteral("\\files\\") + file);
     QVERIFY2(trashed.open(QIODevice::ReadOnly), qPrintable(trashed.fileName()));

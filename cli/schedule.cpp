@@ -76,6 +76,12 @@ QStringList cleanArguments()
             QStringLiteral("--started-by"), QStringLiteral("schedule")};
 }
 
+QString consoleProgram(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/chatsweep-cli")
+        + QLatin1String(CHATSWEEP_EXECUTABLE_SUFFIX);
+}
+
 std::string serviceUnit(const QString &program)
 {
     std::string exec = unitQuoted(program);

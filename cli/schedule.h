@@ -22,6 +22,10 @@ std::optional<Frequency> fromName(const QString &name);
 // The arguments the scheduler gives the program.
 QStringList cleanArguments();
 
+// The console program installed in `programFolder` (beside the window's
+// program): the one a schedule set from the window runs.
+QString consoleProgram(const QString &programFolder);
+
 // The systemd user units: the service that runs `program`, and its timer.
 std::string serviceUnit(const QString &program);
 std::string timerUnit(Frequency frequency);

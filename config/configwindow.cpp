@@ -25,6 +25,7 @@
 #include "error.h"
 #include "estimator.h"
 #include "programfiles.h"
+#include "schedule.h"
 #include "selectversion.h"
 #include "storedpath.h"
 #include "wholenumber.h"
@@ -150,6 +151,7 @@ QStringList chooserTexts(const Document &document)
 
 ConfigWindow::ConfigWindow(const QString &workingDir)
     : m_configPath(ProgramFiles::of(workingDir).configFile())
+    , m_workingDir(workingDir)
 {
     loadForm(workingDir + QStringLiteral("/ui/config.ui"));
     m_user = requireWidget<QComboBox>(QStringLiteral("combo_user"));
@@ -179,6 +181,7 @@ ConfigWindow::ConfigWindow(const QString &workingDir)
     _frame();
     _connect();
     _connectEstimate();
+    _connectSchedule();
     doFadeIn();
     create_config();
     show();
@@ -350,7 +353,7 @@ void ConfigWindow::showAt(std::size_t position)
 bool ConfigWindow::hasEdits()
 {
     keepEdits();
-    return !m_edits.empty();
+    return !m_edits.empty() || scheduleEdited();
 }
 
 bool ConfigWindow::refuseTypedAge()
@@ -373,15 +376,17 @@ bool ConfigWindow::refuseTypedAge()
 
 bool ConfigWindow::update_config()
 {
+    // The schedule is the scheduler's, not the file's: it is set without
+    // settings too, and a refusal leaves the file unwritten as well.
     if (config.is_null())
-        return true;
+        return applySchedule();
 
     // An age left as shown keeps its stored value, whatever its type or
     // form: only a typed one must be a whole number of days in range, or
     // opening and closing the window would refuse a stored 30.0 or "thirty".
     // A stored 0 is shown and kept likewise; typing one is refused.
     keepEdits();
-    if (refuseTypedAge())
+    if (refuseTypedAge() || !applySchedule())
         return false;
     Document saved = config;
     for (const auto &[position, edits] : m_edits) {

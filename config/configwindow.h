@@ -20,6 +20,11 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 
+namespace Schedule {
+class Scheduler;
+enum class Frequency;
+} // namespace Schedule
+
 // The settings window: creates "config.json" from the client's default data
 // folder or from a folder the user picks, and edits one account at a time.
 // Its close button saves the account on show and emits Signal_OneParameter(1).
@@ -52,8 +57,18 @@ public:
     using DiscardQuestion = std::function<bool(QWidget *parent, const QString &text)>;
     static void setDiscardQuestion(DiscardQuestion question);
 
+    // Where the choice of unattended cleans reads and sets the system's
+    // scheduler: the platform's own (Schedule::forPlatform) unless a test
+    // gives another; an empty function restores it.  Called once per window
+    // that has the choice; it may throw as forPlatform does.
+    using SchedulerSource = std::function<std::unique_ptr<Schedule::Scheduler>()>;
+    static void setSchedulerSource(SchedulerSource source);
+
 Q_SIGNALS:
     void Signal_OneParameter(int set_status);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _connect();
@@ -105,6 +120,17 @@ private:
     void _connectEstimate();
     void requestEstimate();
 
+    // The optional chooser combo_schedule: unattended cleans of every
+    // enabled account, kept by the system's scheduler and read back from it
+    // (configwindow_schedule.cpp).  Nothing of it goes into config.json.
+    void _connectSchedule();
+    // A choice on screen other than the one read back.
+    bool scheduleEdited() const;
+    // Sets the scheduler's entry to the choice on screen when it was
+    // changed.  False, with the warning shown and the entry as it was, when
+    // the scheduler refuses.
+    bool applySchedule();
+
     const QString m_configPath;
     Document config;
     QStringList version_scan;
@@ -126,4 +152,13 @@ private:
     QLabel *m_estimate = nullptr;
     QTimer *m_estimateDelay = nullptr;
     std::unique_ptr<Estimator> m_estimator;
+
+    const QString m_workingDir;
+    QComboBox *m_schedule = nullptr;
+    // Null when the schedule cannot be kept here; m_scheduleUnavailable then
+    // says why.
+    std::unique_ptr<Schedule::Scheduler> m_scheduler;
+    // What the scheduler held when last read or set, as a combo_schedule index.
+    int m_scheduled = 0;
+    QString m_scheduleUnavailable;
 };

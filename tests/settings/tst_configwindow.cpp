@@ -16,6 +16,7 @@
 #include "configjson.h"
 #include "configwindow.h"
 #include "knownplaces.h"
+#include "schedule.h"
 #include "storedpath.h"
 #include "testsystem.h"
 
@@ -62,7 +63,7 @@ class TestConfigWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Q_INIT_RESOURCE(icons); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -136,6 +137,16 @@ private:
     std::unique_ptr<TestSystem::NewFolder> m_user;
     QString m_work;
 };
+
+void TestConfigWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    // The schedule's choice has tests of its own; here it must reach no
+    // scheduler of the machine.
+    ConfigWindow::setSchedulerSource([]() -> std::unique_ptr<Schedule::Scheduler> {
+        throw Schedule::Unavailable {QStringLiteral("not in this test")};
+    });
+}
 
 void TestConfigWindow::init()
 {

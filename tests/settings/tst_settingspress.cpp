@@ -12,6 +12,7 @@
 #include "configjson.h"
 #include "configwindow.h"
 #include "mainwindow.h"
+#include "schedule.h"
 #include "testsystem.h"
 
 namespace {
@@ -72,6 +73,10 @@ private:
 void TestSettingsPress::initTestCase()
 {
     Q_INIT_RESOURCE(icons);
+    // The settings windows opened here must reach no scheduler of the machine.
+    ConfigWindow::setSchedulerSource([]() -> std::unique_ptr<Schedule::Scheduler> {
+        throw Schedule::Unavailable {QStringLiteral("not in this test")};
+    });
 }
 
 void TestSettingsPress::init()

@@ -96,8 +96,9 @@ void MainWindow::_eventfilter()
     if (m_undo)
         m_undoTip = m_undo->toolTip();
     m_details = findChild<QLabel *>(QStringLiteral("lab_details"));
+    m_history = findChild<QLabel *>(QStringLiteral("lab_history"));
     for (QWidget *control : {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo),
-                             static_cast<QWidget *>(m_details)}) {
+                             static_cast<QWidget *>(m_details), static_cast<QWidget *>(m_history)}) {
         if (!control)
             continue;
         control->installEventFilter(this);
@@ -151,7 +152,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     auto *control = qobject_cast<QWidget *>(watched);
     if (!control
         || !(control == m_close || control == m_clean || control == m_config
-             || (m_undo && control == m_undo) || (m_details && control == m_details)))
+             || (m_undo && control == m_undo) || (m_details && control == m_details)
+             || (m_history && control == m_history)))
         return false;
 
     switch (event->type()) {
@@ -203,8 +205,12 @@ void MainWindow::press(QWidget *control)
         undoLastClean();
         return;
     }
-    if (m_details && control == m_details)
+    if (m_details && control == m_details) {
         showDetails();
+        return;
+    }
+    if (m_history && control == m_history)
+        openHistory();
 }
 
 void MainWindow::cleanPress()

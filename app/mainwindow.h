@@ -88,6 +88,9 @@ private:
     void undoLastClean();
     // Enables lab_undo when a record of a clean exists.
     void refreshUndo();
+    // The optional label lab_history: the past cleans, newest first, in a
+    // dialog of their own (mainwindow_history.cpp).
+    void openHistory();
 
     // After a clean has run: its summary in the status line, with the first
     // refused item and why (mainwindow_summary.cpp).
@@ -112,6 +115,7 @@ private:
     QLabel *m_estimate = nullptr;
     QLabel *m_undo = nullptr;
     QLabel *m_details = nullptr;
+    QLabel *m_history = nullptr;
     // The label a left press went down on, until its release.
     QWidget *m_armed = nullptr;
     // The form's own tool tip of lab_undo, shown while there is something to

@@ -17,6 +17,8 @@
 #include "error.h"
 #include "history.h"
 #include "lastrefusals.h"
+#include "notification.h"
+#include "notifier.h"
 #include "programfiles.h"
 #include "progressbar.h"
 #include "runningclient.h"
@@ -214,6 +216,13 @@ int cleanPlanned(const Options &options, CleaningRun &run, CleanLedger &ledger)
                 .arg(QString::fromStdString(error.what())));
     }
     const Tally moved = CleanLedger::total(ledger.moved());
+    // Nobody watched a scheduled clean: what it did is told once, on the
+    // desktop, when it did anything.
+    if (options.startedBy == QLatin1String("schedule")) {
+        if (const std::optional<QString> text = Notification::afterScheduledClean(
+                moved.bytes, moved.files + moved.folders, refused.size()))
+            Notifier::show(Notification::summary(), *text);
+    }
     if (!options.quiet || options.json) {
         report(ledger.moved(), options.json);
         reportTotal(moved, options.json, &refused);

@@ -8,7 +8,6 @@
 
 #include "cleanrecord.h"
 #include "configfile.h"
-#include "configfile.h"
 #include "error.h"
 #include "history.h"
 #include "programfiles.h"

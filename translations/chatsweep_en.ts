@@ -95,6 +95,14 @@
         <source>保存并关闭(&amp;S)</source>
         <translation>&amp;Save and close</translation>
     </message>
+    <message>
+        <source>自动清理</source>
+        <translation>Clean automatically</translation>
+    </message>
+    <message>
+        <source>按每个参与清理的账号自己的保留天数，定期把过期内容移到回收站</source>
+        <translation>Regularly moves what has expired to the trash, for every account that takes part, each with its own age limit</translation>
+    </message>
 </context>
 <context>
     <name>ConfigWindow</name>
@@ -186,6 +194,38 @@
         <source>继续编辑</source>
         <translation>Keep editing</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>每天</source>
+        <translation>Daily</translation>
+    </message>
+    <message>
+        <source>每周</source>
+        <translation>Weekly</translation>
+    </message>
+    <message>
+        <source>每月</source>
+        <translation>Monthly</translation>
+    </message>
+    <message>
+        <source>自动清理</source>
+        <translation>Clean automatically</translation>
+    </message>
+    <message>
+        <source>这台电脑上不能设置自动清理：%1</source>
+        <translation>Automatic cleaning cannot be set up on this computer: %1</translation>
+    </message>
+    <message>
+        <source>读不出自动清理的设置：%1</source>
+        <translation>The automatic cleaning setting cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>自动清理没有更改：%1</source>
+        <translation>Automatic cleaning was not changed: %1</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>
@@ -240,6 +280,14 @@
     <message>
         <source>详情(&amp;D)</source>
         <translation>&amp;Details</translation>
+    </message>
+    <message>
+        <source>过去每次清理移走了什么，哪些没能移动、为什么</source>
+        <translation>What each past clean moved, and what could not be moved and why</translation>
+    </message>
+    <message>
+        <source>历史(&amp;H)</source>
+        <translation>&amp;History</translation>
     </message>
 </context>
 <context>
@@ -447,6 +495,54 @@
     <message>
         <source>未移动任何项目：%1个已不存在。</source>
         <translation>Nothing was moved: %1 no longer existed.</translation>
+    </message>
+    <message>
+        <source>清理历史</source>
+        <translation>History of cleans</translation>
+    </message>
+    <message>
+        <source>还没有清理过</source>
+        <translation>No clean yet</translation>
+    </message>
+    <message>
+        <source>在窗口中清理</source>
+        <translation>cleaned in the window</translation>
+    </message>
+    <message>
+        <source>从命令行清理</source>
+        <translation>cleaned from the command line</translation>
+    </message>
+    <message>
+        <source>自动清理</source>
+        <translation>scheduled clean</translation>
+    </message>
+    <message>
+        <source>%1  %2：移走%3项，%4</source>
+        <translation>%1  %2: %3 items moved, %4</translation>
+    </message>
+    <message>
+        <source>，%1处未能移动</source>
+        <translation>, %1 could not be moved</translation>
+    </message>
+    <message>
+        <source>%1：%2项，%3</source>
+        <translation>%1: %2 items, %3</translation>
+    </message>
+    <message>
+        <source>%1 未能移动（%2项留在原处）：%3</source>
+        <translation>%1 could not move (%2 items left in place): %3</translation>
+    </message>
+    <message>
+        <source>%1  %2：没有运行（%3）</source>
+        <translation>%1  %2: did not run (%3)</translation>
+    </message>
+    <message>
+        <source>微信正在运行，它的文件正在使用中</source>
+        <translation>WeChat was running, its files in use</translation>
+    </message>
+    <message>
+        <source>清理历史读取失败：%1</source>
+        <translation>The history of cleans cannot be read: %1</translation>
     </message>
 </context>
 <context>

@@ -174,7 +174,8 @@ private Q_SLOTS:
             // checked with the rest, in Chinese by the messages below.
             static const QStringList written
                 = {QStringLiteral("lab_info."), QStringLiteral("combo_user."),
-                   QStringLiteral("lab_estimate."), QStringLiteral("lab_undo.toolTip")};
+                   QStringLiteral("lab_estimate."), QStringLiteral("lab_undo.toolTip"),
+                   QStringLiteral("combo_schedule.")};
             if (!expectEnglish()
                 && std::any_of(written.begin(), written.end(),
                                [&](const QString &key) { return it.key().startsWith(key); }))

@@ -91,8 +91,8 @@ private Q_SLOTS:
         // Without a config.json the main window opens on the settings label.
         QTest::newRow("main window")
             << false
-            << QStringList {QStringLiteral("lab_config"), QStringLiteral("lab_close"),
-                            QStringLiteral("lab_clean")};
+            << QStringList {QStringLiteral("lab_config"), QStringLiteral("lab_history"),
+                            QStringLiteral("lab_close"), QStringLiteral("lab_clean")};
         QTest::newRow("settings window")
             << true
             << QStringList {QStringLiteral("combo_user"),      QStringLiteral("check_is_clean"),

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A clean with the keyboard alone: the installed program in Xvfb on a sample
 # account, no mouse at all.  Tab goes once round the main window's labels
-# (clean, settings, close, back to clean), Space presses the clean label;
+# (clean, settings, history, close, back to clean), Space presses the clean
+# label;
 # then exactly the expected items are in the trash and the status line has
 # changed to the summary (seen as the window's pixels changing).
 E2E_PREFIX=$1
@@ -38,7 +39,7 @@ xdotool windowfocus --sync "$E2E_WINDOW"
 sleep 0.4 # past the fade-in
 import -window root "$E2E_SCRATCH/before.png"
 
-xdotool key --delay 80 Tab Tab Tab
+xdotool key --delay 80 Tab Tab Tab Tab
 kill -0 "$E2E_PID" || e2e_fail "the program ended while tabbing (close pressed?)"
 [[ ! -s "$E2E_SCRATCH/stdout" ]] || e2e_fail "something ran while tabbing: $(cat "$E2E_SCRATCH/stdout")"
 (($(xdotool search --onlyvisible --pid "$E2E_PID" | wc -l) == 1)) ||
@@ -64,4 +65,4 @@ for _ in $(seq 50); do
 done
 e2e_shot keyboard-after
 cmp -s "$E2E_SCRATCH/before.png" "$E2E_SCRATCH/after.png" && e2e_fail "the window did not change"
-echo "Tab x3 and Space: $expected_count items moved to the trash, the program still runs"
+echo "Tab x4 and Space: $expected_count items moved to the trash, the program still runs"

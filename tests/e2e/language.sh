@@ -2,7 +2,7 @@
 # The installed program's two faces: with the user's language English the
 # window's title is the English one of its compiled-in catalogue, with
 # Chinese or the C locale the form's own Chinese title; closed each time by
-# the keyboard (Tab to the close label, Return).
+# the keyboard (Tab past the history to the close label, Return).
 E2E_PREFIX=$1
 source "$(dirname "$0")/lib.sh"
 
@@ -20,8 +20,8 @@ for face in en zh_CN C; do
     [[ "$title" == "$expected" ]] || e2e_fail "$face: the title is '$title', not '$expected'"
     xdotool windowfocus --sync "$E2E_WINDOW"
     # From the settings label, where a start without config.json puts the
-    # focus: the close.
-    xdotool key --delay 60 Tab Return
+    # focus, past the history: the close.
+    xdotool key --delay 60 Tab Tab Return
     e2e_wait_exit 3
     ((E2E_STATUS == 0)) || e2e_fail "$face: exit status $E2E_STATUS"
     echo "$face: '$title', closed by the keyboard"

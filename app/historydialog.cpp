@@ -102,15 +102,17 @@ HistoryDialog::HistoryDialog(const std::vector<History::Entry> &entries, Window 
     m_list->setAccessibleName(window->shown(titleText));
     m_list->setHeaderHidden(true);
     m_list->setColumnCount(1);
-    m_list->setWordWrap(true);
-    m_list->header()->setStretchLastSection(true);
+    // A long reason (a whole path) is scrolled to, not cut short.
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list);
 
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         const QStringList lines = linesFor(*entry, *window);
         auto *item = new QTreeWidgetItem(m_list, QStringList {lines.front()});
+        item->setToolTip(0, lines.front());
         for (int i = 1; i < lines.size(); ++i)
-            new QTreeWidgetItem(item, QStringList {lines[i]});
+            (new QTreeWidgetItem(item, QStringList {lines[i]}))->setToolTip(0, lines[i]);
     }
     if (entries.empty())
         new QTreeWidgetItem(m_list, QStringList {window->shown(emptyText)});

@@ -93,6 +93,9 @@ e2e_run_installed() {
         # or empty for none).
         export LANGUAGE="${E2E_LANGUAGE-zh_CN}"
         export XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"
+        # No session bus: nothing reaches the user's own services (the
+        # schedule's user manager, the notification service).
+        export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_SCRATCH/no-session-bus"
         # Where its widgets are, so that a click finds them whatever the
         # style's sizes (e2e_widget).
         export CHATSWEEP_GEOMETRY_FILE="$E2E_SCRATCH/geometry"

@@ -9,20 +9,20 @@
 
 #include <shellapi.h>
 
-#include <cwchar>
 #include <iterator>
+
+#include <QElapsedTimer>
 
 namespace {
 
 // How long the icon, and so its balloon, stays; Windows shows a balloon for
 // several seconds and drops it with its icon.
-constexpr DWORD shownMilliseconds = 10000;
+constexpr qint64 shownMilliseconds = 10000;
 
 void copyInto(wchar_t *target, std::size_t size, const QString &text)
 {
-    const std::wstring wide = text.toStdWString();
-    std::wcsncpy(target, wide.c_str(), size - 1);
-    target[size - 1] = L'\0';
+    const int written = text.left(int(size) - 1).toWCharArray(target);
+    target[written] = L'\0';
 }
 
 } // namespace
@@ -55,8 +55,9 @@ bool Notifier::show(const QString &summary, const QString &body)
     const bool shown = Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
     if (shown) {
         // The window answers the notification area's messages meanwhile.
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < shownMilliseconds) {
+        QElapsedTimer shownFor;
+        shownFor.start();
+        while (shownFor.elapsed() < shownMilliseconds) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&message);

@@ -19,6 +19,7 @@
 #include "configwindow.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "schedule.h"
 #include "testsystem.h"
 #include "toplevels.h"
 
@@ -66,6 +67,16 @@ void recordUpdate(QAccessibleEvent *event)
         announced << event->accessibleInterface()->text(QAccessible::Name);
 }
 
+// A scheduler that holds nothing and takes every change: the schedule's
+// choice is then in the tab order on every platform, and no test reaches
+// the machine's own.
+class IdleScheduler : public Schedule::Scheduler
+{
+public:
+    Schedule::Frequency current() override { return Schedule::Frequency::Off; }
+    void set(Schedule::Frequency, const QString &) override { }
+};
+
 } // namespace
 
 class TestKeyboard : public QObject
@@ -76,6 +87,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Q_INIT_RESOURCE(icons);
+        ConfigWindow::setSchedulerSource([] { return std::make_unique<IdleScheduler>(); });
         QVERIFY(m_home.isValid());
         useTestHome(m_home.path());
     }
@@ -98,8 +110,9 @@ private Q_SLOTS:
             << QStringList {QStringLiteral("combo_user"),      QStringLiteral("check_is_clean"),
                             QStringLiteral("line_gobackdays"), QStringLiteral("check_picdown"),
                             QStringLiteral("check_files"),     QStringLiteral("check_video"),
-                            QStringLiteral("check_picscache"), QStringLiteral("btn_file"),
-                            QStringLiteral("btn_cancel"),      QStringLiteral("btn_close")};
+                            QStringLiteral("check_picscache"), QStringLiteral("combo_schedule"),
+                            QStringLiteral("btn_file"),        QStringLiteral("btn_cancel"),
+                            QStringLiteral("btn_close")};
     }
 
     void tabOrder()

@@ -392,6 +392,10 @@ void TestScheduleChoice::formWithoutChoice()
 // why and skips.
 void TestScheduleChoice::withUserManager()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("systemd is Linux's; the Task Scheduler's task is checked by the console's test under "
+          "Wine");
+#endif
     ConfigWindow::setSchedulerSource({});
     const QString runtime = m_root->path() + QStringLiteral("/run");
     QVERIFY(QDir().mkpath(runtime));

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The console program from the zip under Wine, in a Wine prefix and a home of
 # its own: a console program whose --json output a script can read, a clean
-# of a small account that moves exactly its expired items, and the schedule
-# as a Task Scheduler task that Wine registers and removes again.
+# of a small account that moves exactly its expired items, a scheduled clean
+# (with its notification), and the schedule as a Task Scheduler task that
+# Wine registers and removes again.
 #
 #   console.sh ZIP TEMPLATE_PREFIX
 set -euo pipefail
@@ -52,6 +53,16 @@ grep -qxF '{"total":{"files":1,"folders":1,"bytes":20008},"refused":0,"left_in_p
 [[ -f $account/Files/young.txt ]] || fail "a young file went"
 [[ -n $(ls "$XDG_DATA_HOME/Trash/files") ]] || fail "nothing reached the trash"
 cli history --json | tr -d '\r' | grep -q '"how":"console"' || fail "no history entry"
+
+# A scheduled clean that moved something ends with its notification shown
+# or not: Wine's notification area shows a balloon only on a desktop.
+head -c 5000 /dev/zero >"$account/Video/older.mp4"
+touch -d 2020-01-01 "$account/Video/older.mp4"
+status=0
+cli clean --yes --quiet --started-by schedule >/dev/null 2>"$scratch/err" || status=$?
+((status == 0)) || fail "scheduled clean: status $status: $(cat "$scratch/err")"
+[[ ! -e $account/Video/older.mp4 ]] || fail "the scheduled clean moved nothing"
+cli history --json | tr -d '\r' | grep -q '"how":"schedule"' || fail "no history entry of the schedule"
 
 # Wine's Task Scheduler keeps the task as a file of its own.  Its schtasks
 # answers a query with nothing, so the schedule reads back as off there; the

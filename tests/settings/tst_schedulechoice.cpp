@@ -457,5 +457,7 @@ void TestScheduleChoice::withUserManager()
     }
 }
 
+static const TestSystem::RuntimeFolder runtimeFolder;
+
 QTEST_MAIN(TestScheduleChoice)
 #include "tst_schedulechoice.moc"

@@ -22,7 +22,6 @@ class QTimer;
 
 namespace Schedule {
 class Scheduler;
-enum class Frequency;
 } // namespace Schedule
 
 // The settings window: creates "config.json" from the client's default data

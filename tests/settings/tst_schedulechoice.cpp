@@ -130,7 +130,15 @@ private:
     {
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_close")), Qt::LeftButton);
     }
-    QString consoleProgram() const { return Schedule::consoleProgram(m_work); }
+    // The console program installed beside the window's.
+    QString consoleProgram() const
+    {
+#ifdef Q_OS_WIN
+        return m_work + QStringLiteral("/chatsweep-cli.exe");
+#else
+        return m_work + QStringLiteral("/chatsweep-cli");
+#endif
+    }
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_work;

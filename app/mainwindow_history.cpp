@@ -12,8 +12,10 @@
 
 void MainWindow::openHistory()
 {
-    // One list at a time; a second press brings it forward.
-    if (auto *open = findChild<HistoryDialog *>()) {
+    // One list at a time: a second press brings it forward.  One closed a
+    // moment ago may still wait, hidden, for its deletion: a new one then.
+    auto *open = findChild<HistoryDialog *>();
+    if (open && open->isVisible()) {
         open->raise();
         open->activateWindow();
         return;

@@ -43,6 +43,16 @@ History::Entry withAccount(History::Entry entry, const std::string &id, const Ta
     return entry;
 }
 
+CleanLedger::Refusal refusal(const std::string &account, const std::string &reason,
+                             std::int64_t leftInPlace)
+{
+    CleanLedger::Refusal refused;
+    refused.account = account;
+    refused.reason = reason;
+    refused.leftInPlace = leftInPlace;
+    return refused;
+}
+
 } // namespace
 
 class TestHistory : public QObject
@@ -141,8 +151,8 @@ void TestHistory::linesOfAnEntry_data()
                         QStringLiteral("wxid_b：2项，512.0 KB")};
     History::Entry refused
         = withAccount(cleaned("2026-03-02T23:05:09Z", "console"), "wxid_a", {1, 0, 2048}, {});
-    refused.refused = {{"wxid_a", "/d/wxid_a/FileStorage/Video/2025-01/x.mp4: in use", 4},
-                       {"wxid_b", "permission denied", 1}};
+    refused.refused = {refusal("wxid_a", "/d/wxid_a/FileStorage/Video/2025-01/x.mp4: in use", 4),
+                       refusal("wxid_b", "permission denied", 1)};
     QTest::newRow("console, refusals")
         << refused
         << QStringList {
@@ -189,7 +199,7 @@ void TestHistory::listedNewestFirst()
     second.note = "not run: the client was running, its files in use";
     History::Entry third
         = withAccount(cleaned("2026-01-03T10:00:00Z", "schedule"), "wxid_a", {}, {1, 0, 1024});
-    third.refused = {{"wxid_a", "in use", 2}};
+    third.refused = {refusal("wxid_a", "in use", 2)};
     for (const History::Entry &entry : {first, second, third})
         History::append(historyPath(), entry);
     {

@@ -97,8 +97,9 @@ void MainWindow::_eventfilter()
         m_undoTip = m_undo->toolTip();
     m_details = findChild<QLabel *>(QStringLiteral("lab_details"));
     m_history = findChild<QLabel *>(QStringLiteral("lab_history"));
-    for (QWidget *control : {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo),
-                             static_cast<QWidget *>(m_details), static_cast<QWidget *>(m_history)}) {
+    for (QWidget *control :
+         {m_close, m_clean, m_config, static_cast<QWidget *>(m_undo),
+          static_cast<QWidget *>(m_details), static_cast<QWidget *>(m_history)}) {
         if (!control)
             continue;
         control->installEventFilter(this);

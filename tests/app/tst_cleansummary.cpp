@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "cleansummary.h"
+#include "testsystem.h"
 
 Q_DECLARE_METATYPE(CleanOutcome)
 
@@ -177,6 +178,10 @@ void TestCleanSummary::details()
              QStringLiteral("账号wxid_b：\n/d/b/Files/y.doc\n原因：路径太长\n"
                             "cannot move /d/b/Files/y.doc: the platform's text"));
 }
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestCleanSummary)
 #include "tst_cleansummary.moc"

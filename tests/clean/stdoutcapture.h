@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QTemporaryFile>
 
 // Sends what the process writes to standard output (or to standard error,
@@ -27,10 +26,11 @@ public:
     QByteArrayList lines()
     {
         restore();
-        QFile file(m_file.fileName());
-        file.open(QIODevice::ReadOnly);
+        // Read through the handle still open: a test that has since taken
+        // another user id may not open the file again by its name.
+        m_file.seek(0);
         QByteArrayList result;
-        const QByteArrayList all = file.readAll().split('\n');
+        const QByteArrayList all = m_file.readAll().split('\n');
         for (int i = 0; i < all.size(); ++i) {
             // QtTest writes the messages it catches to standard output too.
             const QByteArray &line = all.at(i);

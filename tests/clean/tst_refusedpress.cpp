@@ -310,12 +310,14 @@ void TestRefusedPress::refusedItemNamed()
         afterFirstMove(*w, [&] {
             QVERIFY(QDir(a + QStringLiteral("/FileStorage/File/2019-01")).removeRecursively());
         });
+    // Made before the user id changes: the temporary folder may be closed
+    // to nobody.
+    StdoutCapture capture;
     if (byMode && !user.leaveRoot(m_dir->path()))
         QSKIP("cannot take the user id of nobody");
     if (byMode && !QFileInfo(m_program).isWritable())
         QSKIP("the temporary folder is closed to nobody");
 
-    StdoutCapture capture;
     clickClean(*w);
     const QByteArrayList lines = capture.lines();
 
@@ -523,6 +525,10 @@ void TestRefusedPress::anotherInstance()
         QCOMPARE(TestSystem::trashedItems(m_dataHome), trashedBefore);
     QCOMPARE(History::read(files.history()).size(), entries);
 }
+
+// Made before the application, which would leave a runtime folder of its
+// own in TMPDIR, and removed after it.
+static const TestSystem::RuntimeFolder runtimeFolder;
 
 QTEST_MAIN(TestRefusedPress)
 #include "tst_refusedpress.moc"

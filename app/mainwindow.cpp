@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,6 +11,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 
 #include "accessibility.h"
@@ -20,6 +20,7 @@
 #include "error.h"
 #include "estimator.h"
 #include "programfiles.h"
+#include "runprogress.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     // Not pressed, but set by the cleaning run: a form without it must fail
     // here rather than in the middle of a run.
     m_bar = requireWidget<QProgressBar>(QStringLiteral("bar_progress"));
+    m_status = requireWidget<QLabel>(QStringLiteral("lab_info"));
     _frame();
     _eventfilter();
     doFadeIn();
@@ -71,7 +73,15 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     show();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A window torn down mid-run (a test, the end of the process) lets the
+    // item in hand finish, never more.
+    if (m_work) {
+        m_progress->stopAsked.store(true);
+        m_work->wait();
+    }
+}
 
 bool MainWindow::event(QEvent *event)
 {
@@ -124,6 +134,9 @@ void MainWindow::_eventfilter()
             }
         }
     }
+    // Esc stops a run after the item in hand; between runs it does nothing.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &MainWindow::stopRun);
     for (const char *name : {"lab_logo", "lab_picture"}) {
         if (auto *image = findChild<QLabel *>(QLatin1String(name)))
             Accessibility::makeImage(image);
@@ -190,6 +203,20 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::press(QWidget *control)
 {
+    // During a run the clean label is its stop, a close waits for the item
+    // in hand, the history of past cleans can be read, and nothing else
+    // starts.
+    if (running()) {
+        if (control == m_clean) {
+            stopRun();
+        } else if (control == m_close) {
+            m_closeAfterRun = true;
+            stopRun();
+        } else if (m_history && control == m_history) {
+            openHistory();
+        }
+        return;
+    }
     if (control == m_close) {
         doFadeOut();
         return;
@@ -221,18 +248,7 @@ void MainWindow::cleanPress()
         setWarninginfo(shown(missingConfigText));
         return;
     }
-    setSuccessinfo(shown(QT_TR_NOOP("正在清理中...")));
-    try {
-        justdoit();
-    } catch (const std::exception &error) {
-        cleanFailed(QString::fromUtf8(error.what()));
-    } catch (...) {
-        cleanFailed(QStringLiteral("unknown failure"));
-    }
-    // The run let no user input through, and the window system's layer
-    // keeps what it held back until the event loop is next woken: a close
-    // or a press made during the run would wait for some later event.
-    QAbstractEventDispatcher::instance()->wakeUp();
+    justdoit();
 }
 
 void MainWindow::cleanFailed(const QString &why)
@@ -273,13 +289,18 @@ void MainWindow::deal_emit_slot(int set_status)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A close during a run stops it after the item in hand and ends the
+    // program then: a move is never cut short, and what moved is in the
+    // record for the undo.
+    if (running()) {
+        event->ignore();
+        m_closeAfterRun = true;
+        stopRun();
+        return;
+    }
     event->accept();
-    // No fade, no event loop round: a close from the window system during a
-    // cleaning run must not let the run go on in a process without a window.
-    // Items already moved stay in the trash; the move in progress is never cut
-    // short, as closes are delivered only between items.  _Exit skips the
-    // destructors of a half-torn-down application; the workers' lines are
-    // flushed first.
+    // No fade, no event loop round.  _Exit skips the destructors of a
+    // half-torn-down application; the workers' lines are flushed first.
     std::cout.flush();
     std::fflush(nullptr);
     std::_Exit(0);

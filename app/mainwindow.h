@@ -1,20 +1,29 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "configfile.h"
 #include "estimate.h"
 #include "window.h"
 
-class CleanLedger;
-class CleaningRun;
+struct CleanOutcome;
 class Estimator;
 class QCloseEvent;
 class QLabel;
 class QProgressBar;
+class QThread;
+class QTimer;
+struct RunProgress;
+namespace CleanJob {
+struct Outcome;
+}
+namespace UndoJob {
+struct Outcome;
+}
 
 // The main window: close, clean and settings labels, the progress bar and
 // the status line, from the form "ui/main.ui" in the program folder.  It shows
@@ -31,15 +40,31 @@ public:
     explicit MainWindow(const QString &workingDir, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The cleaning run of one clean press (mainwindow_clean.cpp).  Throws
-    // Error (or lets any other exception through) when it fails; the event
-    // filter turns every failure into one warning.
+    // Starts the cleaning run of one clean press on a thread of its own
+    // (mainwindow_clean.cpp) and returns at once; runFinished() tells of its
+    // end, when the status line has its outcome.  Does nothing while a clean
+    // or an undo runs.
     void justdoit();
+
+    // A clean or an undo is running (mainwindow_run.cpp): the clean label
+    // reads "停止", and the settings and undo labels take no press.
+    bool running() const { return m_work != nullptr; }
+    // Asks the clean or undo that runs to stop after the item in hand; what
+    // has moved stays moved, and its outcome says it was stopped.
+    void stopRun();
+    // Called on the run's thread after each item of every later clean or
+    // undo, with the count so far; for tests and benchmarks that act at a
+    // chosen item.  It must not touch the window.
+    void setAfterEachItem(std::function<void(int done)> hook) { m_afterEachItem = std::move(hook); }
 
     // Totals of the current cleaning run, and the document it read last.
     int total_file = 0;
     int total_dir = 0;
     Document config;
+
+Q_SIGNALS:
+    // A clean or an undo has ended and its outcome is on show.
+    void runFinished();
 
 public Q_SLOTS:
     // A settings window saved (`set_status` non-zero): the first save when no
@@ -65,14 +90,22 @@ private:
     // and `why` (the error's message) in the status line and on standard
     // error.
     void cleanFailed(const QString &why);
-    // Runs the planned `run`, noting each item for the undo
-    // (mainwindow_clean.cpp).  False, with nothing moved, when another
-    // instance is cleaning or undoing.  Throws Error, before anything moves,
-    // when the record cannot be started.
-    bool runRecorded(CleaningRun &run);
-    // Lets pending events through during a run, `now` or at most every
-    // tenth of a second (mainwindow_clean.cpp).
-    void keepPainted(bool now);
+    // What a clean (mainwindow_clean.cpp) or an undo (mainwindow_undo.cpp)
+    // came to, on the status line.
+    void showCleanOutcome(const CleanJob::Outcome &outcome);
+    void showUndoOutcome(const UndoJob::Outcome &outcome);
+
+    // Shows `startText` and runs `job` on a thread of its own, with the
+    // progress it fills in shown
+    // a few times a second, and then `done` on this thread
+    // (mainwindow_run.cpp).  The labels are set for a run until `done` has
+    // returned.
+    void runInBackground(const QString &startText, std::function<void(RunProgress &)> job,
+                         std::function<void()> done);
+    // What the progress says now, on the bar and the status line.
+    void showRunProgress();
+    // The labels as they were before the run.
+    void endRun();
 
     // The optional label lab_estimate: what a clean would move now, worked
     // out off the GUI thread (mainwindow_estimate.cpp).  After a clean that
@@ -91,10 +124,12 @@ private:
     // The optional label lab_history: the past cleans, newest first, in a
     // dialog of their own (mainwindow_history.cpp).
     void openHistory();
+    // Enables lab_undo, or not, with its tip.
+    void showUndoable(bool undoable);
 
     // After a clean has run: its summary in the status line, with the first
     // refused item and why (mainwindow_summary.cpp).
-    void showCleanSummary(const CleaningRun &run, const CleanLedger &ledger);
+    void showCleanSummary(const CleanOutcome &outcome);
     // The optional label lab_details, shown while the last clean in the
     // history left items where they were; `historyKept` false when this
     // clean could not be added to it (the last entry would be another's).
@@ -125,8 +160,20 @@ private:
     Estimator *m_estimator = nullptr;
     // The start-up estimate waits for the first frame (event()).
     bool m_estimateAfterFirstFrame = false;
-    // Since the window last repainted during a cleaning run (mainwindow_clean.cpp).
-    QElapsedTimer m_sinceRepaint;
+    // The clean or undo in progress (mainwindow_run.cpp): its thread, a
+    // child of the window, and what it has done so far.  Null between runs.
+    QThread *m_work = nullptr;
+    std::shared_ptr<RunProgress> m_progress;
+    std::function<void(int)> m_afterEachItem;
+    QTimer *m_progressTimer = nullptr;
+    QLabel *m_status = nullptr;
+    // lab_clean's caption and name, while it reads "停止".
+    QString m_cleanCaption;
+    QString m_cleanName;
+    // What the bar showed before the run, for a run that moves nothing.
+    int m_barBefore = 0;
+    // A close came during the run: it ends the program once the run stops.
+    bool m_closeAfterRun = false;
     // The last press found the client running and asked the user to close
     // it; the next press goes ahead (mainwindow_clean.cpp).
     bool m_clientWarned = false;

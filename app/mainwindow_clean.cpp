@@ -1,72 +1,24 @@
-// The cleaning run of a clean press, and its progress.  The run itself (the
-// scan of every account, the workers, the Recycle Bin) lives in clean/; this
-// window only starts it and shows how far it got.
+// The cleaning run of a clean press, and its outcome.  The run itself (the
+// scan of every account, the workers, the Recycle Bin, the record and the
+// history) lives in clean/ and runs on a thread of its own; this window only
+// starts it and shows how it went.
 
 #include "mainwindow.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <exception>
+#include <memory>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSignalBlocker>
 
-#include "cleaningrun.h"
-#include "cleanledger.h"
-#include "cleanrecord.h"
-#include "configfile.h"
-#include "error.h"
-#include "estimator.h"
-#include "history.h"
-#include "lastrefusals.h"
-#include "programfiles.h"
+#include "cleanjob.h"
+#include "cleansummary.h"
 #include "runningclient.h"
+#include "runprogress.h"
 #include "shortfalltext.h"
 
 namespace {
-
-// The run stays on the GUI thread; letting pending events through (but no
-// user input, so a press made meanwhile still waits for the run's end) keeps
-// the window painted.
-constexpr qint64 repaintMilliseconds = 100;
-
-void repaintNow()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-// The bar runs busy while the run scans, which can take seconds and shows no
-// count; it gets its range and value back before anything moves, quietly, as
-// nothing has changed for it.
-class BusyBar
-{
-public:
-    explicit BusyBar(QProgressBar *bar)
-        : m_bar(bar)
-        , m_minimum(bar->minimum())
-        , m_maximum(bar->maximum())
-        , m_value(bar->value())
-    {
-        const QSignalBlocker quiet(m_bar);
-        m_bar->setRange(0, 0);
-    }
-    ~BusyBar()
-    {
-        const QSignalBlocker quiet(m_bar);
-        m_bar->setRange(m_minimum, m_maximum);
-        m_bar->setValue(m_value);
-    }
-    BusyBar(const BusyBar &) = delete;
-    BusyBar &operator=(const BusyBar &) = delete;
-
-private:
-    QProgressBar *m_bar;
-    int m_minimum;
-    int m_maximum;
-    int m_value;
-};
 
 // Adds to the status line, after whatever the run said, the accounts it left
 // alone and why: the other accounts went on, and this one should be seen.
@@ -90,6 +42,8 @@ void showRefused(const MainWindow &window, const std::vector<std::string> &refus
 
 void MainWindow::justdoit()
 {
+    if (running())
+        return;
     // The client holds some of its files open, and on Windows an item in use
     // (or a month folder holding one) cannot move: the user is asked to
     // close it first, and a second press goes ahead regardless.
@@ -103,97 +57,71 @@ void MainWindow::justdoit()
     if (refuseWhileBusy())
         return;
     holdEstimate();
-    CleaningRun run;
-    run.setHeartbeat([this] { keepPainted(false); });
-    run.setProgress([this](int moved) { callback(moved); });
-    std::optional<BinShortfall> shortfall;
-    {
-        const BusyBar busy(m_bar);
-        keepPainted(true); // "正在清理中..." and the busy bar, before the scan starts
-        config = ConfigFile::read(ProgramFiles::of(working_dir).configFile());
-        run.plan(config);
-        // A bin that runs full drops older items for good: a run that would
-        // not fit does not start.
-        if (run.needClean())
-            shortfall = run.shortfall();
-    }
-    for (const std::string &line : run.refusedAccounts())
-        std::fprintf(stderr, "chatsweep: not cleaned: %s\n", line.c_str());
-    if (!run.needClean()) {
+    auto outcome = std::make_shared<CleanJob::Outcome>();
+    runInBackground(
+        shown(QT_TR_NOOP("正在清理中...")),
+        [outcome, workingDir = working_dir](RunProgress &progress) {
+            *outcome = CleanJob::run(workingDir, progress);
+        },
+        [this, outcome] { showCleanOutcome(*outcome); });
+}
+
+void MainWindow::showCleanOutcome(const CleanJob::Outcome &outcome)
+{
+    using Kind = CleanJob::Outcome::Kind;
+    // The document the run read; one that could not be read leaves the last.
+    if (!outcome.config.is_null())
+        config = outcome.config;
+    // Read on the run's thread: the whole record, after a large clean.
+    showUndoable(outcome.undoable);
+    switch (outcome.kind) {
+    case Kind::Failed:
+        cleanFailed(QString::fromStdString(outcome.why));
+        return;
+    case Kind::NothingToClean:
         setWarninginfo(shown(QT_TR_NOOP("没有需要清理的文件")));
-        showRefused(*this, run.refusedAccounts());
-        requestEstimate();
-        return;
+        break;
+    case Kind::NoRoom:
+        setWarninginfo(shortfallText(*outcome.shortfall,
+                                     [this](const char *source) { return shown(source); }));
+        break;
+    case Kind::StoppedBeforeMoving:
+        setWarninginfo(shown(QT_TR_NOOP("已停止：没有移动任何项目。")));
+        break;
+    case Kind::Ran: {
+        total_file = outcome.totalFiles;
+        total_dir = outcome.totalDirs;
+        if (outcome.lockedOut) {
+            // The other instance's run is under way: what it keeps is its own.
+            showBusy();
+            requestEstimate();
+            return;
+        }
+        const int total = total_file + total_dir;
+        const int handled = outcome.moved + outcome.alreadyGone;
+        if (outcome.stopped) {
+            setWarninginfo(shown(QT_TR_NOOP("已停止：已移入回收站%1个（%2），其余%3个留在原处。"))
+                               .arg(outcome.moved)
+                               .arg(Estimate::sizeText(outcome.freed.bytes))
+                               .arg(total - handled));
+        } else {
+            if (handled > 0)
+                callback(handled);
+            // Only what was tried counts: each refused item ends its
+            // account's batch, and the items after it were never tried.
+            CleanOutcome summary;
+            summary.moved = outcome.freed;
+            summary.gone = outcome.alreadyGone;
+            summary.refused = outcome.refused;
+            summary.untried = std::max(0, total - handled - int(outcome.refused.size()));
+            showCleanSummary(summary);
+        }
+        refreshDetails(outcome.historyKept);
+        break;
     }
-    if (shortfall) {
-        setWarninginfo(
-            shortfallText(*shortfall, [this](const char *source) { return shown(source); }));
-        showRefused(*this, run.refusedAccounts());
-        requestEstimate();
-        return;
     }
-
-    total_file = run.totalFiles();
-    total_dir = run.totalDirs();
-    // What the run moves and refuses, for the history of cleans.
-    CleanLedger ledger(run, config, [this] { keepPainted(false); });
-    ledger.watch();
-    if (!runRecorded(run)) {
-        showBusy();
-        requestEstimate();
-        return;
-    }
-    bool historyKept = true;
-    try {
-        History::append(ProgramFiles::of(working_dir).history(),
-                        History::entryNow("window", ledger));
-    } catch (const Error &error) {
-        // Not the clean's failure: said where the workers say theirs.
-        std::printf("%s\n", error.what());
-        std::fflush(stdout);
-        historyKept = false;
-    }
-    showCleanSummary(run, ledger);
-    refreshDetails(historyKept);
-    showRefused(*this, run.refusedAccounts());
-}
-
-bool MainWindow::runRecorded(CleaningRun &run)
-{
-    // Every item moved is noted for the undo; a record that cannot be
-    // started stops the run before anything moves.
-    CleanRecord::Writer record(ProgramFiles::of(working_dir).cleanRecord());
-    run.setRecord(&record);
-    // What moved before a failure is in the record: the undo must offer it
-    // even when the run ends in an error.
-    std::exception_ptr failure;
-    bool ran = false;
-    try {
-        ran = run.run();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    record.finish();
-    // The other instance's run is under way: what it keeps is its own.
-    if (!ran && !failure)
-        return false;
-    // Why items stayed, where the window can read it again: standard output
-    // is seen by no one on Windows.  Not written, the reasons are still on
-    // standard output and the status line still says how many stayed.
-    LastRefusals::write(ProgramFiles::of(working_dir).lastRefusals(), run.refusals());
-    refreshUndo();
-    requestEstimate(run.moved() > 0 ? std::optional<Tally>(run.freed()) : std::nullopt);
-    if (failure)
-        std::rethrow_exception(failure);
-    return true;
-}
-
-void MainWindow::keepPainted(bool now)
-{
-    if (now || !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= repaintMilliseconds) {
-        repaintNow();
-        m_sinceRepaint.start();
-    }
+    showRefused(*this, outcome.refusedAccounts);
+    requestEstimate(outcome.moved > 0 ? std::optional<Tally>(outcome.freed) : std::nullopt);
 }
 
 void MainWindow::callback(int v)
@@ -205,13 +133,10 @@ void MainWindow::callback(int v)
     // Divided first, multiplied second, in double precision: 29 of 100 gives
     // 28.999999999999996, shown as 28.
     const double value = double(v) / double(total_file + total_dir) * 100;
-    const int percent = int(value);
-    const bool changed = m_bar->value() != percent;
-    m_bar->setValue(percent);
+    m_bar->setValue(int(value));
     if (value == 100) {
         setSuccessinfo(shown(QT_TR_NOOP("本次共清理文件%1个，文件夹%2个。请前往回收站检查并清空。"))
                            .arg(total_file)
                            .arg(total_dir));
     }
-    keepPainted(changed);
 }

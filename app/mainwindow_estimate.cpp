@@ -44,7 +44,9 @@ void MainWindow::holdEstimate()
 
 void MainWindow::requestEstimate(std::optional<Tally> freed)
 {
-    if (!m_estimate)
+    // A run asks for a fresh one when it ends; a scan beside it would hold
+    // open the folders being moved, which Windows then refuses to move.
+    if (!m_estimate || running())
         return;
     m_estimateAfterFirstFrame = false;
     if (!m_estimator)

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "cleaningrun.h"
 #include "cleanrecord.h"
 #include "cleansummary.h"
 #include "error.h"
@@ -63,17 +62,8 @@ void MainWindow::showBusy()
     setWarninginfo(shown(QT_TR_NOOP("另一个chatsweep正在清理或撤销，请等它结束后再试。")));
 }
 
-void MainWindow::showCleanSummary(const CleaningRun &run, const CleanLedger &ledger)
+void MainWindow::showCleanSummary(const CleanOutcome &outcome)
 {
-    CleanOutcome outcome;
-    outcome.moved = run.freed();
-    outcome.gone = run.alreadyGone();
-    outcome.refused = ledger.refused();
-    outcome.untried = run.totalFiles() + run.totalDirs() - run.moved() - run.alreadyGone()
-        - int(outcome.refused.size());
-    if (outcome.untried < 0)
-        outcome.untried = 0;
-
     auto *info = findChild<QLabel *>(QStringLiteral("lab_info"));
     const CleanSummary::Text summary = CleanSummary::of(
         outcome, [this](const char *source) { return shown(source); },

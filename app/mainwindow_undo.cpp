@@ -1,21 +1,23 @@
 // The optional label lab_undo of the main window: puts back every item the
 // last clean moved, from the record the clean left (ProgramFiles says where).  It
-// runs on the GUI thread with the clean's progress bar, as the clean does.
+// runs on a thread of its own with the clean's progress bar, as the clean does.
 
 #include "mainwindow.h"
 
 #include <cstdio>
+#include <memory>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 
+#include "cleanjob.h"
 #include "cleanrecord.h"
 #include "configfile.h"
 #include "error.h"
 #include "estimator.h"
 #include "programfiles.h"
+#include "runprogress.h"
+#include "undojob.h"
 #include "undorun.h"
 
 namespace {
@@ -48,26 +50,22 @@ QString summaryText(const Window &window, const UndoRun::Summary &summary)
 
 void MainWindow::refreshUndo()
 {
+    if (m_undo)
+        showUndoable(CleanJob::undoable(ProgramFiles::of(working_dir).cleanRecord()));
+}
+
+void MainWindow::showUndoable(bool undoable)
+{
     if (!m_undo)
         return;
-    bool any = false;
-    try {
-        CleanRecord::forEach(ProgramFiles::of(working_dir).cleanRecord(),
-                             [&](const CleanRecord::Entry &) {
-                                 any = true;
-                                 return false;
-                             });
-    } catch (const Error &error) {
-        // An unreadable record cannot be undone either; the label's tip says
-        // there is nothing to undo, and a terminal why.
-        std::fprintf(stderr, "chatsweep: the clean record cannot be read: %s\n", error.what());
-    }
-    m_undo->setEnabled(any);
-    m_undo->setToolTip(any ? m_undoTip : shown(nothingText));
+    m_undo->setEnabled(undoable);
+    m_undo->setToolTip(undoable ? m_undoTip : shown(nothingText));
 }
 
 void MainWindow::undoLastClean()
 {
+    if (running())
+        return;
     // A disabled label still reaches the event filter.
     if (!m_undo->isEnabled()) {
         setWarninginfo(shown(nothingText));
@@ -76,49 +74,42 @@ void MainWindow::undoLastClean()
     if (refuseWhileBusy())
         return;
     holdEstimate();
-    setSuccessinfo(shown(QT_TR_NOOP("正在撤销上次清理...")));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    auto outcome = std::make_shared<UndoJob::Outcome>();
+    runInBackground(
+        shown(QT_TR_NOOP("正在撤销上次清理...")),
+        [outcome, workingDir = working_dir](RunProgress &progress) {
+            *outcome = UndoJob::run(workingDir, progress);
+        },
+        [this, outcome] { showUndoOutcome(*outcome); });
+}
 
-    UndoRun undo(ProgramFiles::of(working_dir).cleanRecord());
-    try {
-        // Items go back only below an account folder that the settings name;
-        // unreadable settings name none, and the items stay in the bin.
-        std::vector<std::string> accounts {std::string()};
-        try {
-            accounts = UndoRun::accountFoldersOf(
-                ConfigFile::read(ProgramFiles::of(working_dir).configFile()));
-        } catch (const Error &) { }
-        undo.setAccountFolders(accounts.empty() ? std::vector<std::string> {std::string()}
-                                                : accounts);
-        undo.load();
-        if (undo.total() == 0) {
-            setWarninginfo(shown(nothingText));
-            refreshUndo();
-            requestEstimate();
-            return;
-        }
-        QElapsedTimer sinceRepaint;
-        sinceRepaint.start();
-        const int total = undo.total();
-        undo.setProgress([bar = m_bar, total, &sinceRepaint](int handled) {
-            const int percent = int(double(handled) / double(total) * 100);
-            const bool changed = bar->value() != percent;
-            bar->setValue(percent);
-            if (changed || sinceRepaint.elapsed() >= 100) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                sinceRepaint.start();
-            }
-        });
-        const UndoRun::Summary summary = undo.run();
-        if (summary.placeTaken + summary.notInTrash + summary.failed == 0)
+void MainWindow::showUndoOutcome(const UndoJob::Outcome &outcome)
+{
+    using Kind = UndoJob::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::NothingToUndo:
+        setWarninginfo(shown(nothingText));
+        break;
+    case Kind::StoppedBeforeMoving:
+        setWarninginfo(shown(QT_TR_NOOP("已停止：没有放回任何项目。")));
+        break;
+    case Kind::Ran: {
+        const UndoRun::Summary &summary = outcome.summary;
+        if (summary.stopped)
+            setWarninginfo(shown(QT_TR_NOOP("已停止：%1其余的仍在回收站，可再次撤销。"))
+                               .arg(summaryText(*this, summary)));
+        else if (summary.placeTaken + summary.notInTrash + summary.failed == 0)
             setSuccessinfo(summaryText(*this, summary));
         else
             setWarninginfo(summaryText(*this, summary));
-    } catch (const Error &error) {
-        std::fprintf(stderr, "chatsweep: the undo failed: %s\n", error.what());
-        setWarninginfo(shown(QT_TR_NOOP("撤销失败：清理记录无法读取或更新")) + QLatin1Char('\n')
-                       + QString::fromUtf8(error.what()));
+        break;
     }
-    refreshUndo();
+    case Kind::Failed:
+        std::fprintf(stderr, "chatsweep: the undo failed: %s\n", outcome.why.c_str());
+        setWarninginfo(shown(QT_TR_NOOP("撤销失败：清理记录无法读取或更新")) + QLatin1Char('\n')
+                       + QString::fromStdString(outcome.why));
+        break;
+    }
+    showUndoable(outcome.undoable);
     requestEstimate();
 }

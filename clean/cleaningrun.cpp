@@ -125,6 +125,10 @@ bool CleaningRun::run()
         // What moves once the record cannot take it could not be undone.
         if (m_record && m_record->failed())
             break;
+        if (m_stopAsked && m_stopAsked()) {
+            m_stopped = true;
+            break;
+        }
         // Weighed before anything of the account moves: afterwards the
         // items lie where the bin may not say.
         std::vector<quint64> sizes;
@@ -142,6 +146,12 @@ bool CleaningRun::run()
                     }
                 }
             }
+        }
+        // Weighing a large account takes a while: a stop asked meanwhile
+        // moves none of it.
+        if (m_stopAsked && m_stopAsked()) {
+            m_stopped = true;
+            break;
         }
         std::size_t next = 0; // items move in order, files first
         worker->setMoveObserver([this, &noted, sizes = std::move(sizes), next](
@@ -163,8 +173,13 @@ bool CleaningRun::run()
             }
             noted = false;
         });
+        worker->setStopAsked(m_stopAsked);
         worker->run();
         noted = false;
+        if (worker->stopped()) {
+            m_stopped = true;
+            break;
+        }
     }
     m_recycleBin.setBeforeMove(nullptr);
     return true;

@@ -70,6 +70,13 @@ public:
     // refused move would.
     void setMoved(RecycleBin::Moved moved) { m_moved = std::move(moved); }
 
+    // Asked before each account's items and after each item that run()
+    // moves: true stops the run there.  What moved stays moved and noted,
+    // the item in hand is never cut short, and the rest stays in place.
+    void setStopAsked(std::function<bool()> stopAsked) { m_stopAsked = std::move(stopAsked); }
+    // After run(): it ended early because a stop was asked for.
+    bool stopped() const { return m_stopped; }
+
     // Whether the Recycle Bin can take everything planned: the first drive
     // whose bin has no room for its share, or none.  Call after plan() and
     // before run(); a run that does not fit must not start.  Throws Error
@@ -106,6 +113,8 @@ private:
     RecycleBin::Moved m_moved;
     Progress m_progress;
     std::function<void()> m_heartbeat;
+    std::function<bool()> m_stopAsked;
+    bool m_stopped = false;
     int m_totalFiles = 0;
     int m_totalDirs = 0;
     Tally m_freed;

@@ -22,6 +22,12 @@ std::string oneLine(std::string line)
     return line;
 }
 
+// Thrown from the report of an item once a stop is asked for: it leaves the
+// batch the way a refused move does, between two items, and never leaves run().
+struct Stopped
+{
+};
+
 void writeLine(const std::string &text)
 {
     const std::string line = oneLine(text) + '\n';
@@ -57,6 +63,11 @@ void multiDeleteThread::run()
                                    moved(item, folder, where);
                                });
         if (!m_quiet)
+            writeLine("一个线程执行结束了");
+    } catch (const Stopped &) {
+        // A stop asked for at the last item ends nothing early.
+        m_stopped = m_done < fileList.size() + dirList.size();
+        if (!m_stopped && !m_quiet)
             writeLine("一个线程执行结束了");
     } catch (const std::exception &error) {
         m_failure = oneLine(error.what());
@@ -95,7 +106,11 @@ void multiDeleteThread::moved(const Item &item, bool folder, const Trashed &wher
     if (m_moved)
         m_moved(item, folder, where);
     ++m_done;
-    QMutexLocker locker(&mutex());
-    const int count = ++(*share_thread_arr)[0];
-    Q_EMIT delete_process_signal(count);
+    {
+        QMutexLocker locker(&mutex());
+        const int count = ++(*share_thread_arr)[0];
+        Q_EMIT delete_process_signal(count);
+    }
+    if (m_stopAsked && m_stopAsked())
+        throw Stopped();
 }

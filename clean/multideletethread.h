@@ -46,6 +46,15 @@ public:
     using MoveObserver = std::function<void(const Item &item, bool folder, const Trashed &where)>;
     void setMoveObserver(MoveObserver observer) { m_moved = std::move(observer); }
 
+    // Asked after each item has moved and been counted: true ends the worker
+    // there, without a failure line (and without the completion line unless
+    // that was its last item).
+    // The item in hand is never cut short.
+    using StopAsked = std::function<bool()>;
+    void setStopAsked(StopAsked stopAsked) { m_stopAsked = std::move(stopAsked); }
+    // After run(): it ended because a stop was asked for.
+    bool stopped() const { return m_stopped; }
+
     // Keeps the completion and failure lines off standard output, for a
     // caller that reports them itself (the console program's standard output
     // carries its own results).
@@ -77,11 +86,13 @@ private:
     SharedCount share_thread_arr;
     RecycleBin &m_recycleBin;
     MoveObserver m_moved;
+    StopAsked m_stopAsked;
     std::string m_failure;
     RefusalKind m_failureKind = RefusalKind::Other;
     std::string m_failedItem;
     // Items that have had their turn, moved or already gone: the next one
     // is the one a failure is about.
     std::size_t m_done = 0;
+    bool m_stopped = false;
     bool m_quiet = false;
 };

@@ -1,6 +1,7 @@
 #include "undorun.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include <QFile>
 
@@ -97,9 +98,19 @@ UndoRun::Summary UndoRun::run()
         }
         if (m_progress)
             m_progress(++handled);
+        if (m_stopAsked && std::next(offset) != m_offsets.rend() && m_stopAsked()) {
+            summary.stopped = true;
+            break;
+        }
     }
 
     notes.finish();
+    if (summary.stopped) {
+        // What is back is marked so; the rest, failures included, stays
+        // in the record as it was.
+        m_offsets = CleanRecord::standingOffsets(m_path);
+        return summary;
+    }
     if (again.empty()) {
         if (!CleanRecord::remove(m_path))
             throw Error(QStringLiteral("cannot remove %1").arg(m_path));

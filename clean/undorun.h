@@ -28,6 +28,8 @@ public:
         // Noted by a clean that stopped before moving them: nothing to do,
         // and nothing the user lost.
         int inPlace = 0;
+        // Ended early because a stop was asked for, with items still to do.
+        bool stopped = false;
     };
 
     explicit UndoRun(const QString &recordPath,
@@ -46,11 +48,15 @@ public:
 
     // Called after each item with the number handled so far.
     void setProgress(std::function<void(int handled)> progress);
+    // Asked after each item: true stops the undo there, with the record
+    // still holding every item not yet back, for the next undo.
+    void setStopAsked(std::function<bool()> stopAsked) { m_stopAsked = std::move(stopAsked); }
 
     // Puts the items back, the last moved first, noting each in the record
     // as it goes.  Afterwards the record is gone, unless some item failed for
     // another reason than its place or its absence: then it holds just
-    // those, to be tried again.  Never throws for one item; throws Error when
+    // those, to be tried again; an undo stopped early leaves it with every
+    // item still to do.  Never throws for one item; throws Error when
     // another instance is cleaning or undoing (it holds the lock beside the
     // record), or the record cannot be written (both before anything
     // moves) or replaced.
@@ -62,4 +68,5 @@ private:
     // Where each item's line begins in the record.
     std::vector<std::uint64_t> m_offsets;
     std::function<void(int)> m_progress;
+    std::function<bool()> m_stopAsked;
 };

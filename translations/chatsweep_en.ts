@@ -544,6 +544,38 @@
         <source>清理历史读取失败：%1</source>
         <translation>The history of cleans cannot be read: %1</translation>
     </message>
+    <message>
+        <source>已停止：没有移动任何项目。</source>
+        <translation>Stopped: nothing was moved.</translation>
+    </message>
+    <message>
+        <source>已停止：已移入回收站%1个（%2），其余%3个留在原处。</source>
+        <translation>Stopped: %1 items (%2) moved to the Recycle Bin; the other %3 stay where they were.</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正在停止...</source>
+        <translation>Stopping...</translation>
+    </message>
+    <message>
+        <source>已处理%1/%2项，%3/%4</source>
+        <translation>%1 of %2 items, %3 of %4</translation>
+    </message>
+    <message>
+        <source>正在停止：%1</source>
+        <translation>Stopping: %1</translation>
+    </message>
+    <message>
+        <source>已停止：没有放回任何项目。</source>
+        <translation>Stopped: nothing was put back.</translation>
+    </message>
+    <message>
+        <source>已停止：%1其余的仍在回收站，可再次撤销。</source>
+        <translation>Stopped: %1 The rest are still in the Recycle Bin and can be undone again.</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -3,6 +3,7 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
@@ -221,6 +222,44 @@ QImage shadowFor(const QImage &compact, const Cut &cut, const QSize &size, qreal
 
 } // namespace
 
+bool FrameShadow::drawInside(QPainter *painter)
+{
+    // The part to repaint is the engine's system clip, in device pixels.
+    // Empty: the whole panel.
+    if (m_inside.isNull() || !painter->paintEngine())
+        return false;
+    const QRegion dirty = painter->paintEngine()->systemClip();
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    if (dirty.isEmpty() || ratio != m_insideRatio || painter->opacity() != 1
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+        || m_shadowColor != color() || m_shadowRadius != blurRadius())
+        return false;
+    // The panel where it was, at its size, with its edges and corners left
+    // alone by what changed: its alpha, and so its shadow, are as kept.
+    const QRect bounds = boundingRectFor(sourceBoundingRect(Qt::DeviceCoordinates)).toAlignedRect();
+    if (bounds.size() != (QSizeF(m_insideOf.size()) / ratio).toSize())
+        return false;
+    const QRect changed = QRectF(QRectF(dirty.boundingRect()).topLeft() / ratio,
+                                 QSizeF(dirty.boundingRect().size()) / ratio)
+                              .toAlignedRect();
+    // Qt widens every repaint below an effect by the effect's reach: what
+    // changed lies that far inside.
+    const QRectF reach = boundingRectFor(QRectF(0, 0, 0, 0));
+    const QRect within = changed.adjusted(qCeil(-reach.left()), qCeil(-reach.top()),
+                                          -qCeil(reach.right()), -qCeil(reach.bottom()));
+    if (!m_inside.contains(within.translated(-bounds.topLeft())))
+        return false;
+    // The kept shadow where the widened part reaches past the middle, then
+    // the widgets there drawn straight, without the whole panel rendered
+    // first; both only inside the part repainted.
+    const QTransform restore = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(bounds.topLeft(), m_shadow);
+    painter->setWorldTransform(restore);
+    drawSource(painter);
+    return true;
+}
+
 void FrameShadow::draw(QPainter *painter)
 {
     m_drewNinePatch = false;
@@ -230,6 +269,14 @@ void FrameShadow::draw(QPainter *painter)
         QGraphicsDropShadowEffect::draw(painter);
         return;
     }
+
+    m_drewInsideOnly = false;
+    if (drawInside(painter)) {
+        m_drewNinePatch = true;
+        m_drewInsideOnly = true;
+        return;
+    }
+    m_inside = QRect();
 
     QPoint position;
     const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &position,
@@ -288,6 +335,10 @@ void FrameShadow::draw(QPainter *painter, const QPoint &position, const QPixmap 
     }
 
     if (aroundOnly) {
+        // What a later repaint of the middle alone may skip.
+        m_inside = insideMiddle(bands, ratio, 4);
+        m_insideOf = QRect(position, image.size());
+        m_insideRatio = ratio;
         const QRect all = QRectF(position, QSizeF(image.size()) / ratio).toAlignedRect();
         painter->save();
         painter->setClipRegion(

@@ -42,6 +42,10 @@ public:
 
     // Whether the last draw took the nine-patch way (false: Qt's own).
     bool drewNinePatch() const { return m_drewNinePatch; }
+    // Whether the last draw repainted only widgets inside the panel's opaque
+    // middle (a progress bar, a status line), drawn straight where the
+    // panel and its kept shadow are as they were.
+    bool drewInsideOnly() const { return m_drewInsideOnly; }
 
 protected:
     void draw(QPainter *painter) override;
@@ -50,7 +54,18 @@ private:
     void draw(QPainter *painter, const QPoint &position, const QPixmap &pixmap, const QImage &image,
               const AlphaBands &bands);
 
+    // A repaint inside the panel's opaque middle: drawn straight, true; else
+    // false, nothing drawn.
+    bool drawInside(QPainter *painter);
+
     bool m_drewNinePatch = false;
+    bool m_drewInsideOnly = false;
+    // Where the last whole draw found the opaque middle, less a margin, from
+    // the padded panel's corner, and the padded panel in device pixels, at
+    // its scale.
+    QRect m_inside;
+    QRect m_insideOf;
+    qreal m_insideRatio = 0;
     // The last shadow and what it was made from.
     QImage m_compact;
     AlphaBands m_bands;

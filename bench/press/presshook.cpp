@@ -1,6 +1,6 @@
 // Linked into the program's own main(): once the main window's first frame
 // is painted, presses its clean label as a user would, and ends the process
-// when the clean has run, printing
+// when the clean has run and its outcome is on show, printing
 //
 //   press_seconds: from the press to the end of the run
 //   items: what the run had to move
@@ -34,23 +34,30 @@ void pressClean(MainWindow *window)
         std::fprintf(stderr, "presshook: the form lacks lab_clean or bar_progress\n");
         _exit(1);
     }
-    // A click: the run starts as the button is let go.
+    // A click: the run starts as the button is let go, on a thread of its
+    // own, and the window says when it has ended.
     const QPoint at(4, 4);
     QMouseEvent press(QEvent::MouseButtonPress, at, clean->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, clean->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
+    static QElapsedTimer clock;
+    QObject::connect(window, &MainWindow::runFinished, window, [window, bar] {
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("press_seconds: %.4f\nitems: %d\nbar: %d\npeak_kb: %ld\n", seconds,
+                    window->total_file + window->total_dir, bar->value(), usage.ru_maxrss);
+        std::fflush(stdout);
+        _exit(bar->value() == bar->maximum() ? 0 : 1);
+    });
     QCoreApplication::sendEvent(clean, &press);
-    QElapsedTimer clock;
     clock.start();
     QCoreApplication::sendEvent(clean, &release);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("press_seconds: %.4f\nitems: %d\nbar: %d\npeak_kb: %ld\n", seconds,
-                window->total_file + window->total_dir, bar->value(), usage.ru_maxrss);
-    std::fflush(stdout);
-    _exit(bar->value() == bar->maximum() ? 0 : 1);
+    if (!window->running()) {
+        std::fprintf(stderr, "presshook: the press started no run\n");
+        _exit(1);
+    }
 }
 
 class PressAfterFirstFrame : public QObject

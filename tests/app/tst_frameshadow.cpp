@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QtTest>
 
 #include "frameshadow.h"
@@ -28,6 +29,7 @@ public:
             auto *text = new QLabel(QStringLiteral("把过期的图片移到回收站 Clean 42"), this);
             text->setStyleSheet(QStringLiteral("color: #1890ff; background: #f5f9ff;"));
             text->move(20, 20);
+            text->setObjectName(QStringLiteral("text"));
         }
     }
 
@@ -67,6 +69,28 @@ public:
 private:
     Shape m_shape;
     qreal m_radius = 10;
+};
+
+// Counts the paint events that reach one widget.
+class PaintCount : public QObject
+{
+public:
+    PaintCount(QWidget *widget, int *count)
+        : m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
 };
 
 void setUp(QGraphicsDropShadowEffect *effect)
@@ -241,6 +265,68 @@ private Q_SLOTS:
         const QString differs = difference(withOurs.render(size, 1), withQts.render(size, 1));
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         QVERIFY(ours->drewNinePatch());
+    }
+
+    // A repaint inside the panel's opaque middle (the progress bar or the
+    // status line in a clean) draws just what is there, the same pixels as
+    // Qt's effect, without rendering the rest of the panel: the label
+    // elsewhere is not painted.  One that reaches an edge renders it whole.
+    void middleAlone_data()
+    {
+        QTest::addColumn<QRect>("part"); // in the panel
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("middle, away from the label") << QRect(60, 120, 150, 30) << true;
+        QTest::newRow("over the label") << QRect(30, 22, 80, 10) << true;
+        QTest::newRow("across the left edge") << QRect(-4, 120, 40, 30) << false;
+        QTest::newRow("a corner") << QRect(0, 0, 16, 16) << false;
+        QTest::newRow("the whole panel") << QRect(0, 0, 300, 200) << false;
+    }
+
+    void middleAlone()
+    {
+        QFETCH(QRect, part);
+        QFETCH(bool, alone);
+        // Shown, as the repaint of one widget goes through the window's
+        // backing store, not through render().
+        auto *ours = new FrameShadow;
+        setUp(ours);
+        auto *qts = new QGraphicsDropShadowEffect;
+        setUp(qts);
+        QWidget withOurs;
+        QWidget withQts;
+        Panel *oursPanel = nullptr;
+        for (QWidget *holder : {&withOurs, &withQts}) {
+            holder->setFixedSize(360, 260);
+            auto *panel = new Panel(Shape::TextBox, holder);
+            panel->setGeometry(30, 30, 300, 200);
+            panel->setGraphicsEffect(holder == &withOurs ? static_cast<QGraphicsEffect *>(ours)
+                                                         : qts);
+            if (holder == &withOurs)
+                oursPanel = panel;
+            holder->show();
+            QVERIFY(QTest::qWaitForWindowExposed(holder));
+        }
+        QTRY_VERIFY(ours->drewNinePatch());
+
+        auto *label = oursPanel->findChild<QLabel *>(QStringLiteral("text"));
+        int labelPaints = 0;
+        PaintCount count(label, &labelPaints);
+        for (QWidget *holder : {&withOurs, &withQts})
+            holder->findChild<Panel *>()->update(part);
+        QTRY_VERIFY(ours->drewInsideOnly() == alone && labelPaints + (alone ? 1 : 0) > 0);
+        QTest::qWait(50);
+        auto grab = [](QWidget *holder) {
+            return holder->screen()
+                ->grabWindow(holder->winId())
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QString differs = difference(grab(&withOurs), grab(&withQts));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        QCOMPARE(ours->drewInsideOnly(), alone);
+        QVERIFY(ours->drewNinePatch());
+        const bool overLabel = part.intersects(label->geometry());
+        QCOMPARE(labelPaints > 0, !alone || overLabel);
     }
 
     // The bands of an image that has them, and none where the alpha does not

@@ -19,6 +19,7 @@
 #include "configwindow.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "runwait.h"
 #include "schedule.h"
 #include "testsystem.h"
 #include "toplevels.h"
@@ -237,6 +238,7 @@ private Q_SLOTS:
         QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(),
                         autoRepeat);
         QApplication::sendEvent(target, &press);
+        QVERIFY(waitForRun(window));
 
         if (label == QLatin1String("lab_clean")) {
             QCOMPARE(info(window)->text(), acts ? nothingToClean : ready);
@@ -375,8 +377,10 @@ private Q_SLOTS:
             QVERIFY(iface->actionInterface()->actionNames().contains(
                 QAccessibleActionInterface::pressAction()));
             iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            // During the clean the settings label takes no press.
+            if (qstrcmp(name, "lab_clean") == 0)
+                QTRY_COMPARE(info(window)->text(), nothingToClean);
         }
-        QTRY_COMPARE(info(window)->text(), nothingToClean);
         QTRY_COMPARE(visibleWindows().size(), 2);
         closeWindowsBut(&window);
     }
@@ -400,7 +404,9 @@ private Q_SLOTS:
             announced.clear();
             auto *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
             QTest::keyClick(clean, Qt::Key_Space);
+            QVERIFY(waitForRun(window));
             QTest::keyClick(clean, Qt::Key_Space);
+            QVERIFY(waitForRun(window));
             window.setWarninginfo(failed);
         }
         QAccessible::installUpdateHandler(previous);

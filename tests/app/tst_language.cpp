@@ -26,6 +26,7 @@
 #include "mainwindow.h"
 #include "programfolder.h"
 #include "qtcompat.h"
+#include "runwait.h"
 #include "testsystem.h"
 #include "toplevels.h"
 
@@ -312,6 +313,7 @@ private:
         auto pressClean = [](MainWindow &window) {
             QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_clean")),
                               Qt::LeftButton);
+            QVERIFY(waitForRun(window));
         };
 
         if (scenario.startsWith(QLatin1String("start"))
@@ -344,6 +346,8 @@ private:
             MainWindow window(folder.path());
             QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lab_undo")),
                               Qt::LeftButton);
+            if (!waitForRun(window))
+                return QStringLiteral("(still running)");
             return statusOf(window);
         }
         if (scenario == QLatin1String("settings saved")) {

@@ -15,6 +15,7 @@
 #include "error.h"
 #include "mainwindow.h"
 #include "programfolder.h"
+#include "runwait.h"
 #include "statusstyles.h"
 #include "testsystem.h"
 #include "toplevels.h"
@@ -68,10 +69,12 @@ QLabel *info(const MainWindow &window)
     return window.findChild<QLabel *>(QStringLiteral("lab_info"));
 }
 
+// A click, and the clean or undo it may have started run to its end.
 void press(QWidget *widget, Qt::MouseButton button)
 {
     QTest::mousePress(widget, button, {}, QPoint(4, 4));
     QTest::mouseRelease(widget, button, {}, QPoint(4, 4));
+    QVERIFY(waitForRun(*static_cast<MainWindow *>(widget->window())));
 }
 
 // A drag attempt through the window itself: the move that would follow a
@@ -167,6 +170,7 @@ private Q_SLOTS:
         QTest::mousePress(clean, Qt::MouseButton(button), {}, QPoint(4, 4));
         if (releases)
             QTest::mouseRelease(clean, Qt::MouseButton(button), {}, releasedAt);
+        QVERIFY(waitForRun(window));
         if (cleans) {
             QCOMPARE(info(window)->text(), configUnusable(folder));
             QCOMPARE(info(window)->styleSheet(), warningStyle);
@@ -266,6 +270,7 @@ private Q_SLOTS:
                            clean->mapToGlobal(QPoint(4, 4)), Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(clean, &second);
         QTest::mouseRelease(clean, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(waitForRun(window));
         QCOMPARE(changes.count, onePress);
         QCOMPARE(info(window)->text(), configUnusable(folder));
     }

@@ -15,6 +15,7 @@
 
 #include "cleaningrun.h"
 #include "cleanledger.h"
+#include "cleanrecord.h"
 #include "configjson.h"
 #include "error.h"
 #include "estimate.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void refusedFolder();
     void folderOnlyLikeAMonth();
     void ledgerPastAnItemGone();
+    void stopAsked_data();
+    void stopAsked();
 
 private:
     std::unique_ptr<TestSystem::TemporaryDir> m_home;
@@ -779,6 +782,84 @@ void TestCleaningRun::ledgerPastAnItemGone()
     QCOMPARE(moved.files, qint64(2));
     QCOMPARE(moved.bytes, quint64(sizes.value(order.at(0)) + sizes.value(order.at(2))));
     QVERIFY(ledger.refused().empty());
+}
+
+void TestCleaningRun::stopAsked_data()
+{
+    QTest::addColumn<int>("at"); // the stop is asked for once this many items have moved
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("ended"); // workers that ran to their end
+    // Two accounts of three old files and one old month folder each, files
+    // first.
+    QTest::newRow("never") << -1 << 8 << false << 2;
+    QTest::newRow("before the first item") << 0 << 0 << true << 0;
+    QTest::newRow("after the second file") << 2 << 2 << true << 0;
+    QTest::newRow("after the first account's folder") << 4 << 4 << true << 1;
+    QTest::newRow("in the second account") << 5 << 5 << true << 1;
+    QTest::newRow("after the last item") << 8 << 8 << false << 2;
+}
+
+// A stop takes effect between two items: those moved are in the record,
+// the rest are where they were, and a stop at the very end stops nothing.
+void TestCleaningRun::stopAsked()
+{
+    QFETCH(int, at);
+    QFETCH(int, moved);
+    QFETCH(bool, stopped);
+    QFETCH(int, ended);
+
+    QStringList folders;
+    for (const char *name : {"a", "b"}) {
+        const QString account = m_home->path() + QLatin1Char('/') + QLatin1String(name);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(makeFile(account + QStringLiteral("/Attachment/f%1.dat").arg(i), 900));
+        QVERIFY(makeFile(account + QStringLiteral("/FileStorage/Cache/2019-01/in.jpg"), 900));
+        folders << account;
+    }
+    const Document config
+        = Document::parse(ConfigJson::document(folders,
+                                               {ConfigJson::record("x", "365", "true", "c"),
+                                                ConfigJson::record("y", "365", "true", "c")})
+                              .toStdString());
+    const QStringList before = manifest(m_home->path());
+
+    CleaningRun run(ExpiredScan([] { return Moment {fixedNow, 0}; }));
+    run.plan(config);
+    QCOMPARE(run.totalFiles() + run.totalDirs(), 8);
+    int count = 0;
+    run.setProgress([&count](int handled) { count = handled; });
+    run.setStopAsked([&count, at] { return at >= 0 && count >= at; });
+    const QString recordPath = m_home->path() + QStringLiteral("/program/last-clean.record");
+    CleanRecord::Writer record(recordPath);
+    run.setRecord(&record);
+    StdoutCapture capture;
+    QVERIFY(run.run());
+    record.finish();
+
+    QCOMPARE(run.moved(), moved);
+    QCOMPARE(run.stopped(), stopped);
+    QCOMPARE(capture.lines().count(finished), ended);
+    // Each item, file or month folder, holds one file.
+    QStringList after = manifest(m_home->path());
+    after.removeAll(QStringLiteral("program/last-clean.record"));
+    QCOMPARE(after.size(), before.size() - moved);
+    // Where the bin does not say where an item went (Wine), nothing is noted.
+    const std::vector<CleanRecord::Entry> entries = CleanRecord::read(recordPath);
+    QCOMPARE(int(entries.size()), TestSystem::recycleBinSaysWhere() ? moved : 0);
+    QStringList left = before;
+    for (const CleanRecord::Entry &entry : entries) {
+        const QString original
+            = QDir(m_home->path()).relativeFilePath(QFile::decodeName(entry.original.c_str()));
+        QVERIFY2(QFileInfo::exists(QFile::decodeName(entry.location.c_str())),
+                 entry.location.c_str());
+        // A month folder holds one file.
+        const int removed
+            = left.removeAll(original) + left.removeAll(original + QStringLiteral("/in.jpg"));
+        QVERIFY2(removed == 1, qPrintable(original));
+    }
+    if (TestSystem::recycleBinSaysWhere())
+        QCOMPARE(after, left);
 }
 
 QTEST_GUILESS_MAIN(TestCleaningRun)

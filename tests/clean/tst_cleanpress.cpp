@@ -2,22 +2,33 @@
 // the warnings of a run that finds nothing, fails or stops early, and the
 // repainting while it runs.
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
+#include <utility>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "cleanrecord.h"
 #include "configjson.h"
+#include "estimate.h"
 #include "estimator.h"
 #include "lastrefusals.h"
 #include "mainwindow.h"
 #include "programfiles.h"
 #include "runningclient.h"
+#include "runwait.h"
 #include "stdoutcapture.h"
 #include "testsystem.h"
 
@@ -35,6 +46,15 @@ bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A click that returns at once, whatever it starts.
+void click(MainWindow &window, const char *name)
+{
+    QWidget *label = window.findChild<QWidget *>(QLatin1String(name));
+    QVERIFY(label);
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(4, 4));
 }
 
 bool copyForm(const QString &programFolder)
@@ -68,6 +88,44 @@ protected:
     }
 };
 
+// Every file below `folder` with its size, by its path below it: taken
+// before and after, it shows that nothing was lost on the way.
+QMap<QString, qint64> manifest(const QString &folder)
+{
+    QMap<QString, qint64> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.insert(QDir(folder).relativeFilePath(it.filePath()), it.fileInfo().size());
+    }
+    return files;
+}
+
+// Holds the run's thread at one item until the test lets it go on: what the
+// window does meanwhile is what it does mid-run.
+class Gate
+{
+public:
+    explicit Gate(int at)
+        : m_at(at)
+    { }
+    void atItem(int done)
+    {
+        if (done != m_at)
+            return;
+        m_reached = true;
+        m_open.tryAcquire(1, 30000);
+    }
+    bool reached() const { return m_reached; }
+    void open() { m_open.release(); }
+
+private:
+    int m_at;
+    std::atomic<bool> m_reached {false};
+    QSemaphore m_open;
+};
+
 } // namespace
 
 class TestCleanPress : public QObject
@@ -83,6 +141,10 @@ private Q_SLOTS:
     void press();
     void refusedAccountShown();
     void eventsHandledWhileRunning();
+    void stopDuringClean_data();
+    void stopDuringClean();
+    void stopDuringUndo_data();
+    void stopDuringUndo();
     void clientRunning();
     void clientNames_data();
     void clientNames();
@@ -93,6 +155,12 @@ private:
     void clickClean(MainWindow &window);
 
     QString dataFolder() const;
+    // Two accounts of `inA` and `inB` old files of 10 bytes; the window with
+    // settings that clean both.
+    std::unique_ptr<MainWindow> manyFiles(int inA, int inB);
+    // Stops the run through its clean label, Esc or the screen reader's
+    // press action.
+    void askStop(MainWindow &window, const QString &how);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestSystem::NewFolder> m_user;
@@ -153,9 +221,8 @@ void TestCleanPress::build(const QString &account, const QStringList &entries)
 
 void TestCleanPress::clickClean(MainWindow &window)
 {
-    QWidget *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
-    QTest::mousePress(clean, Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::mouseRelease(clean, Qt::LeftButton, {}, QPoint(4, 4));
+    click(window, "lab_clean");
+    QVERIFY(waitForRun(window));
 }
 
 void TestCleanPress::progress_data()
@@ -336,16 +403,18 @@ void TestCleanPress::press()
         if (estimate->text() != waiting)
             besideTheRun << estimate->text();
     });
+    // On the run's thread, right after the first item: no QVERIFY there.
+    std::atomic<bool> injected {false};
     if (!refuseAfterFirst.isEmpty()) {
-        connect(progressBar, &QProgressBar::valueChanged, this, [&] {
-            if (changes.size() != 1)
+        w->setAfterEachItem([&](int done) {
+            if (done != 1)
                 return;
             if (refuseAfterFirst.startsWith(QLatin1Char('~'))) {
                 const QString folder = data + QLatin1Char('/') + refuseAfterFirst.mid(1);
-                QVERIFY(QFile::rename(folder, folder + QStringLiteral(".real")));
-                QVERIFY(QFile::link(folder + QStringLiteral(".real"), folder));
+                injected = QFile::rename(folder, folder + QStringLiteral(".real"))
+                    && QFile::link(folder + QStringLiteral(".real"), folder);
             } else {
-                QVERIFY(QDir(data + QLatin1Char('/') + refuseAfterFirst).removeRecursively());
+                injected = QDir(data + QLatin1Char('/') + refuseAfterFirst).removeRecursively();
             }
         });
     }
@@ -355,14 +424,26 @@ void TestCleanPress::press()
     clickClean(*w);
     const QByteArrayList lines = capture.lines();
     const QByteArrayList errorLines = errors.lines();
+    QCOMPARE(injected.load(), !refuseAfterFirst.isEmpty());
 
+    // The bar is looked at a few times a second, not after every item: what
+    // it showed are steps of `bar`, in order, ending at its last.
     QList<int> values;
     for (const QList<QVariant> &change : qAsConst(changes))
         values << change.at(0).toInt();
+    int step = 0;
+    for (int value : qAsConst(values)) {
+        while (step < bar.size() && bar.at(step) != value)
+            ++step;
+    }
+    const bool stepsOfBar = step < bar.size() && (values.isEmpty() || values.last() == bar.last());
     // A bar short of a step most likely means a refused move: show why.
-    if (values != bar)
+    if (bar.isEmpty() ? !values.isEmpty() : !stepsOfBar)
         qWarning("the workers wrote: %s", lines.join(" | ").constData());
-    QCOMPARE(values, bar);
+    if (bar.isEmpty())
+        QCOMPARE(values, QList<int>());
+    else
+        QVERIFY2(stepsOfBar && !values.isEmpty(), qPrintable(QString::number(values.size())));
     QVERIFY2(besideTheRun.isEmpty(), qPrintable(besideTheRun.join(QStringLiteral(" | "))));
     QCOMPARE(progressBar->value(), bar.isEmpty() ? 7 : bar.last());
     QCOMPARE(info->text().section(QLatin1Char('\n'), 0, 0), message);
@@ -427,17 +508,19 @@ void TestCleanPress::refusedAccountShown()
     QVERIFY(!QFileInfo::exists(dataFolder() + QStringLiteral("/a/Files/old.doc")));
 }
 
-// Pending events are handled during the run, not only after it: the window
-// repaints as the bar moves, which runs busy while the run scans and only
-// then.  A zero timer stands for them and notes the bar each time it gets
-// through.
+// The window goes on while the run moves items on its own thread: a zero
+// timer gets through all along, the bar runs busy while the run finds its
+// items and only then, and the status line counts items and bytes as they
+// go, a few times a second.
 void TestCleanPress::eventsHandledWhileRunning()
 {
     const QString account = dataFolder() + QStringLiteral("/a");
-    QStringList entries;
-    for (int i = 0; i < 10; ++i)
-        entries << QStringLiteral("Attachment/%1.dat=900").arg(i);
-    build(account, entries);
+    constexpr int count = 20;
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(TestSystem::makeFileModifiedAt(
+            QFile::encodeName(account + QStringLiteral("/Attachment/%1.dat").arg(i)),
+            std::time(nullptr) - 900 * 86400, QByteArray(1000, 'x')));
+    }
     const std::unique_ptr<MainWindow> w
         = window(ConfigJson::document({QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\a")},
                                       {ConfigJson::record("x", "30", "true", "c")}));
@@ -446,32 +529,268 @@ void TestCleanPress::eventsHandledWhileRunning()
     auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
     PaintLog log;
     info->installEventFilter(&log);
+    // What stays as it is while the items move is not painted again: a
+    // count shows itself on the bar and the status line alone, not by
+    // rendering the shadowed panel whole.
+    PaintLog still;
+    for (const char *name : {"lab_picture", "lab_subtitle", "lab_title"}) {
+        auto *label = w->findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(label);
+        label->installEventFilter(&still);
+    }
+    // The first frame, before anything is counted.
+    QTRY_VERIFY(!still.texts.isEmpty());
+    int stillWhileMoving = 0;
+    int infoWhileMoving = 0;
+    int infoBeforeMoving = 0;
+    // Slow enough that the window looks at the run several times.
+    w->setAfterEachItem([](int) { QThread::msleep(40); });
 
     QList<int> seen;
-    bool busyWhileScanning = false; // before the first move
+    int turns = 0;
+    bool busyWhileScanning = false; // before the first count
     bool busyWhileMoving = false;
+    QStringList counts; // the status line's texts mid-run
+    const QRegularExpression counted(QStringLiteral("^已处理(\\d+)/(\\d+)项，(.+)/(.+)$"));
     QTimer ticks;
     ticks.setInterval(0);
     connect(&ticks, &QTimer::timeout, this, [&] {
+        if (!w->running())
+            return;
+        ++turns;
         const bool busy = progressBar->maximum() == 0;
         const bool moving = !seen.isEmpty() && seen.last() > 0;
         (moving ? busyWhileMoving : busyWhileScanning) |= busy;
+        if (moving && !busy) {
+            stillWhileMoving = still.texts.size();
+            infoWhileMoving = log.texts.size() - infoBeforeMoving;
+        } else {
+            still.texts.clear();
+            infoBeforeMoving = log.texts.size();
+        }
         if (!busy)
             seen << progressBar->value();
+        if (counted.match(info->text()).hasMatch() && !counts.contains(info->text()))
+            counts << info->text();
     });
     ticks.start();
 
     StdoutCapture capture;
-    clickClean(*w);
+    click(*w, "lab_clean");
+    QVERIFY(w->running());
+    QVERIFY(waitForRun(*w));
     ticks.stop();
     QCOMPARE(capture.lines(), QByteArrayList {finished});
     QCOMPARE(progressBar->value(), 100);
     QCOMPARE(progressBar->maximum(), 100);
+    QCOMPARE(info->text(), summary(count, 0));
     QVERIFY(busyWhileScanning);
     QVERIFY(!busyWhileMoving);
-    QVERIFY2(seen.contains(10) && seen.contains(50) && seen.contains(90),
+    // About 0.8 s of moving: the loop turned all along, not only at the end.
+    QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+    QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](int v) { return v > 0 && v < 100; }),
              qPrintable(QString::number(seen.size())));
+    QVERIFY2(!counts.isEmpty(), qPrintable(info->text()));
+    bool midRun = false;
+    for (const QString &text : qAsConst(counts)) {
+        const QRegularExpressionMatch match = counted.match(text);
+        const int done = match.captured(1).toInt();
+        QCOMPARE(match.captured(2).toInt(), count);
+        // The two counts are read one after the other: the bytes may be one
+        // item ahead.
+        QVERIFY2(match.captured(3) == Estimate::sizeText(quint64(done) * 1000)
+                     || match.captured(3) == Estimate::sizeText(quint64(done + 1) * 1000),
+                 qPrintable(text));
+        QCOMPARE(match.captured(4), Estimate::sizeText(count * 1000));
+        midRun |= done > 0 && done < count;
+    }
+    QVERIFY2(midRun, qPrintable(counts.join(QStringLiteral(" | "))));
     QVERIFY(log.texts.contains(QStringLiteral("正在清理中...")));
+    QCOMPARE(stillWhileMoving, 0);
+    QVERIFY2(infoWhileMoving > 0, qPrintable(QString::number(infoWhileMoving)));
+}
+
+std::unique_ptr<MainWindow> TestCleanPress::manyFiles(int inA, int inB)
+{
+    const qint64 old = std::time(nullptr) - 900 * 86400;
+    for (const auto &[name, count] : {std::pair {"a", inA}, std::pair {"b", inB}}) {
+        for (int i = 0; i < count; ++i) {
+            const QString path = dataFolder()
+                + QStringLiteral("/%1/Attachment/%2.dat").arg(QLatin1String(name)).arg(i);
+            if (!TestSystem::makeFileModifiedAt(QFile::encodeName(path), old, "0123456789"))
+                return nullptr;
+        }
+    }
+    return window(ConfigJson::document(
+        {QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\a"),
+         QStringLiteral("C:\\Users\\me\\Documents\\WeChat Files\\b")},
+        {ConfigJson::record("x", "30", "true", "c"), ConfigJson::record("y", "30", "true", "c")}));
+}
+
+void TestCleanPress::askStop(MainWindow &window, const QString &how)
+{
+    auto *clean = window.findChild<QLabel *>(QStringLiteral("lab_clean"));
+    if (how == QLatin1String("label")) {
+        click(window, "lab_clean");
+    } else if (how == QLatin1String("Esc")) {
+        QTest::keyClick(&window, Qt::Key_Escape);
+    } else {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(clean);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("停止"));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The action is posted, as a key press on the label.
+        QCoreApplication::processEvents();
+    }
+}
+
+void TestCleanPress::stopDuringClean_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("after"); // items moved when the stop is asked for
+    // 3000 items in "a", then 2000 in "b".
+    QTest::newRow("label, after the first item") << "label" << 1;
+    QTest::newRow("Esc, in the middle of the first account") << "Esc" << 1717;
+    QTest::newRow("press action, at the end of the first account") << "action" << 3000;
+    QTest::newRow("label, one before the last") << "label" << 4999;
+    QTest::newRow("label, after the last item: nothing to stop") << "label" << 5000;
+}
+
+// A stop takes effect after the item in hand: what moved is in the trash and
+// in the record, the rest is where it was, nothing is half-moved, and the
+// undo puts back everything.  While the run is held at one item, the other
+// labels take no press.
+void TestCleanPress::stopDuringClean()
+{
+    QFETCH(QString, how);
+    QFETCH(int, after);
+    if (TestSystem::trashedItems(m_dataHome) < 0 || !TestSystem::recycleBinSaysWhere())
+        QSKIP("the recycle bin here keeps no record to check the stop against");
+
+    constexpr int total = 5000;
+    const std::unique_ptr<MainWindow> w = manyFiles(3000, 2000);
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QMap<QString, qint64> before = manifest(dataFolder());
+    QCOMPARE(before.size(), total);
+    auto *clean = w->findChild<QLabel *>(QStringLiteral("lab_clean"));
+    auto *undo = w->findChild<QLabel *>(QStringLiteral("lab_undo"));
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    const QString caption = clean->text();
+    const QString name = QAccessible::queryAccessibleInterface(clean)->text(QAccessible::Name);
+
+    Gate gate(after);
+    w->setAfterEachItem([&gate](int done) { gate.atItem(done); });
+    StdoutCapture capture;
+    click(*w, "lab_clean");
+    QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 30000);
+    QCOMPARE(clean->text(), QStringLiteral("停止"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(clean)->text(QAccessible::Name),
+             QStringLiteral("停止"));
+    // No second run, no undo, no settings window, while this one runs.
+    QVERIFY(!undo->isEnabled());
+    click(*w, "lab_undo");
+    click(*w, "lab_config");
+    w->justdoit();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
+                           [](const QWidget *top) { return top->isVisible(); }),
+             1);
+    askStop(*w, how);
+    gate.open();
+    QVERIFY(waitForRun(*w));
+
+    QCOMPARE(clean->text(), caption);
+    QCOMPARE(QAccessible::queryAccessibleInterface(clean)->text(QAccessible::Name), name);
+    const QMap<QString, qint64> left = manifest(dataFolder());
+    QCOMPARE(left.size(), total - after);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), after);
+    // Every item that moved is in the record, and lies whole where it says.
+    const std::vector<CleanRecord::Entry> record
+        = CleanRecord::read(ProgramFiles::of(m_program).cleanRecord());
+    QCOMPARE(int(record.size()), after);
+    QMap<QString, qint64> found = left;
+    for (const CleanRecord::Entry &entry : record) {
+        const QString original = QFile::decodeName(entry.original.c_str());
+        QVERIFY2(!QFileInfo::exists(original), entry.original.c_str());
+        const QFileInfo trashed(QFile::decodeName(entry.location.c_str()));
+        QVERIFY2(trashed.isFile(), entry.location.c_str());
+        found.insert(QDir(dataFolder()).relativeFilePath(original), trashed.size());
+    }
+    QCOMPARE(found, before);
+    if (after < total) {
+        QCOMPARE(info->text(),
+                 QStringLiteral("已停止：已移入回收站%1个（%2），其余%3个留在原处。")
+                     .arg(after)
+                     .arg(Estimate::sizeText(quint64(after) * 10))
+                     .arg(total - after));
+    } else {
+        QCOMPARE(info->text(), summary(total, 0));
+    }
+    // Stopped in the middle of "a", "b"'s worker never started.
+    QCOMPARE(capture.lines().count(finished), after < 3000 ? 0 : after < total ? 1 : 2);
+
+    w->setAfterEachItem({});
+    QVERIFY(undo->isEnabled());
+    click(*w, "lab_undo");
+    QVERIFY(waitForRun(*w));
+    QCOMPARE(manifest(dataFolder()), before);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), 0);
+}
+
+void TestCleanPress::stopDuringUndo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("after"); // items back when the stop is asked for
+    QTest::newRow("label, after the first item") << "label" << 1;
+    QTest::newRow("Esc, in the middle") << "Esc" << 2345;
+    QTest::newRow("press action, one before the last") << "action" << 4999;
+}
+
+// An undo stops after the item in hand too: what is back stays back, the
+// rest stays in the trash and in the record, and the next undo finishes.
+void TestCleanPress::stopDuringUndo()
+{
+    QFETCH(QString, how);
+    QFETCH(int, after);
+    if (TestSystem::trashedItems(m_dataHome) < 0 || !TestSystem::recycleBinSaysWhere())
+        QSKIP("the recycle bin here keeps no record to undo");
+
+    constexpr int total = 5000;
+    const std::unique_ptr<MainWindow> w = manyFiles(3000, 2000);
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QMap<QString, qint64> before = manifest(dataFolder());
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lab_info"));
+    clickClean(*w);
+    QCOMPARE(info->text(), summary(total, 0));
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), total);
+
+    Gate gate(after);
+    w->setAfterEachItem([&gate](int done) { gate.atItem(done); });
+    click(*w, "lab_undo");
+    QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 30000);
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lab_clean"))->text(), QStringLiteral("停止"));
+    // No clean may start beside it: the clean label is the stop.
+    askStop(*w, how);
+    gate.open();
+    QVERIFY(waitForRun(*w));
+
+    QCOMPARE(manifest(dataFolder()).size(), after);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), total - after);
+    QVERIFY2(
+        info->text().startsWith(QStringLiteral("已停止：已放回文件%1个，文件夹0个。").arg(after)),
+        qPrintable(info->text()));
+    QCOMPARE(CleanRecord::standingOffsets(ProgramFiles::of(m_program).cleanRecord()).size(),
+             std::size_t(total - after));
+
+    w->setAfterEachItem({});
+    click(*w, "lab_undo");
+    QVERIFY(waitForRun(*w));
+    QCOMPARE(info->text(), QStringLiteral("已放回文件%1个，文件夹0个。").arg(total - after));
+    QCOMPARE(manifest(dataFolder()), before);
+    QCOMPARE(TestSystem::trashedItems(m_dataHome), 0);
 }
 
 // With the client running, the first press only asks the user to close it:

@@ -22,6 +22,7 @@
 #include "history.h"
 #include "mainwindow.h"
 #include "programfiles.h"
+#include "runwait.h"
 #include "testsystem.h"
 
 namespace {
@@ -83,6 +84,9 @@ void press(QWidget *window, const char *name)
     QVERIFY(label);
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(4, 4));
+    // A clean or an undo runs on; its outcome is what the cases look at.
+    if (const auto *main = qobject_cast<MainWindow *>(window))
+        QVERIFY(waitForRun(*main));
 }
 
 } // namespace

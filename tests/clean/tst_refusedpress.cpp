@@ -5,6 +5,7 @@
 // counted as such; a clean or an undo while another instance runs one is
 // refused at once.
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "mainwindow.h"
 #include "programfiles.h"
 #include "runningclient.h"
+#include "runwait.h"
 #include "stdoutcapture.h"
 #include "testsystem.h"
 
@@ -137,16 +139,20 @@ private:
     std::unique_ptr<MainWindow> window(int accounts);
     void clickClean(MainWindow &window);
     // Runs `fault` once, right after the first item of the run has moved.
-    void afterFirstMove(MainWindow &window, std::function<void()> fault);
+    // Runs `fault` once the run has moved its first item; false from it
+    // fails the next clickClean().
+    void afterFirstMove(MainWindow &window, std::function<bool()> fault);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestSystem::NewFolder> m_user;
+    std::atomic<int> m_faultsFailed {0};
     QString m_program;
     QString m_dataHome;
 };
 
 void TestRefusedPress::init()
 {
+    m_faultsFailed = 0;
     Q_INIT_RESOURCE(icons);
     RunningClient::setProbe([]() -> std::optional<std::string> { return std::nullopt; });
     m_dir = std::make_unique<QTemporaryDir>();
@@ -205,17 +211,18 @@ void TestRefusedPress::clickClean(MainWindow &window)
     QWidget *clean = window.findChild<QWidget *>(QStringLiteral("lab_clean"));
     QTest::mousePress(clean, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseRelease(clean, Qt::LeftButton, {}, QPoint(4, 4));
+    // The run goes on its own thread; its outcome is what the cases read.
+    QVERIFY(waitForRun(window));
+    // The fault, if any, was put in on the run's thread: said here.
+    QVERIFY2(m_faultsFailed == 0, "a fault could not be put in after the first move");
 }
 
-void TestRefusedPress::afterFirstMove(MainWindow &window, std::function<void()> fault)
+void TestRefusedPress::afterFirstMove(MainWindow &window, std::function<bool()> fault)
 {
-    auto *bar = window.findChild<QProgressBar *>(QStringLiteral("bar_progress"));
-    auto done = std::make_shared<bool>(false);
-    connect(bar, &QProgressBar::valueChanged, this, [done, fault = std::move(fault)] {
-        if (!*done) {
-            *done = true;
-            fault();
-        }
+    // On the run's thread, right after the first item: no QVERIFY there.
+    window.setAfterEachItem([this, fault = std::move(fault)](int done) {
+        if (done == 1 && !fault())
+            ++m_faultsFailed;
     });
 }
 
@@ -301,14 +308,14 @@ void TestRefusedPress::refusedItemNamed()
     const int trashedBefore = TestSystem::trashedItems(m_dataHome);
     const std::unique_ptr<MainWindow> w = window(1);
     if (fault == QLatin1String("folder link"))
-        afterFirstMove(*w, [&] { QVERIFY(swapForLink(a + QStringLiteral("/FileStorage/File"))); });
+        afterFirstMove(*w, [&] { return swapForLink(a + QStringLiteral("/FileStorage/File")); });
     else if (fault == QLatin1String("account link")) {
         // Another folder laid out as the account: nothing of it may move.
         buildAccount("backup");
-        afterFirstMove(*w, [&] { QVERIFY(swapForLinkTo(a, account("backup"))); });
+        afterFirstMove(*w, [&] { return swapForLinkTo(a, account("backup")); });
     } else if (fault == QLatin1String("gone"))
         afterFirstMove(*w, [&] {
-            QVERIFY(QDir(a + QStringLiteral("/FileStorage/File/2019-01")).removeRecursively());
+            return QDir(a + QStringLiteral("/FileStorage/File/2019-01")).removeRecursively();
         });
     // Made before the user id changes: the temporary folder may be closed
     // to nobody.
@@ -374,8 +381,8 @@ void TestRefusedPress::detailsListEveryRefusal()
         // After "a"'s file: "a"'s month folder lies beyond a link, and "b"
         // leads to another folder.
         afterFirstMove(*w, [&] {
-            QVERIFY(swapForLink(a + QStringLiteral("/FileStorage/File")));
-            QVERIFY(swapForLinkTo(b, account("backup")));
+            return swapForLink(a + QStringLiteral("/FileStorage/File"))
+                && swapForLinkTo(b, account("backup"));
         });
         StdoutCapture capture;
         clickClean(*w);
@@ -469,8 +476,8 @@ void TestRefusedPress::formWithoutDetails()
     buildAccount("a");
     const std::unique_ptr<MainWindow> w = window(1);
     QVERIFY(!w->findChild<QLabel *>(QStringLiteral("lab_details")));
-    afterFirstMove(
-        *w, [&] { QVERIFY(swapForLink(account("a") + QStringLiteral("/FileStorage/File"))); });
+    afterFirstMove(*w,
+                   [&] { return swapForLink(account("a") + QStringLiteral("/FileStorage/File")); });
     StdoutCapture capture;
     clickClean(*w);
     capture.lines();

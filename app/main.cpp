@@ -28,6 +28,11 @@ int main(int argc, char **argv)
     char fallbackName[] = "chatsweep";
     if (!appArgv[0])
         appArgv[0] = fallbackName;
+    // Nothing here draws with OpenGL: without this Qt loads its GLX
+    // integration under X as the first window opens, half the instructions
+    // to the first frame.  The user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(appArgc, appArgv);
     // Names the user's own settings folder (~/.config/chatsweep) whatever
     // the program file is called.

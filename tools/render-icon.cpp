@@ -5,6 +5,11 @@
 //
 //   render-icon <in.svg> <out.png> <width> <height>
 //   render-icon <in.svg> <out.ico> <size>...     (sizes 1 to 256)
+//   render-icon --box <scale> <in.svg> <out.png> <width> <height>
+//
+// With --box the PNG is what a style sheet's `image:` shows of the drawing in
+// a box of width x height, at `scale` pixels a point: a form that names the
+// PNG shows what it showed when it named the SVG, without Qt's SVG module.
 
 #include <cstdio>
 
@@ -26,6 +31,22 @@ QImage render(QSvgRenderer &renderer, int width, int height)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
+    painter.end();
+    return image;
+}
+
+// As Qt's SVG icon engine draws for a style sheet: the declared size scaled
+// to fit the box in whole pixels, centred, on a premultiplied ground; at a
+// scale of 2 the same place at twice the pixels.
+QImage renderInBox(QSvgRenderer &renderer, const QSize &box, int scale)
+{
+    QSize drawn = renderer.defaultSize();
+    drawn.scale(box, Qt::KeepAspectRatio);
+    const QPoint at((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2);
+    QImage image(box * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(at * scale, drawn * scale));
     painter.end();
     return image;
 }
@@ -72,7 +93,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: render-icon <in.svg> <out.png> <width> <height>\n"
-                 "       render-icon <in.svg> <out.ico> <size>...\n");
+                 "       render-icon <in.svg> <out.ico> <size>...\n"
+                 "       render-icon --box <scale> <in.svg> <out.png> <width> <height>\n");
     return 2;
 }
 
@@ -81,10 +103,18 @@ int usage()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    int boxScale = 0;
+    if (args.size() > 2 && args.at(1) == QLatin1String("--box")) {
+        bool ok = false;
+        boxScale = args.at(2).toInt(&ok);
+        if (!ok || boxScale <= 0)
+            return usage();
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     if (args.size() < 4)
         return usage();
-    const bool icon = args.at(2).endsWith(QLatin1String(".ico"));
+    const bool icon = !boxScale && args.at(2).endsWith(QLatin1String(".ico"));
     QList<int> numbers;
     for (int i = 3; i < args.size(); ++i) {
         bool ok = false;
@@ -116,6 +146,9 @@ int main(int argc, char **argv)
         QFile out(args.at(2));
         written = pngs.size() == numbers.size() && out.open(QIODevice::WriteOnly)
             && out.write(iconFile(pngs, numbers)) >= 0 && out.flush();
+    } else if (boxScale) {
+        const QSize box(numbers.at(0), numbers.at(1));
+        written = renderInBox(renderer, box, boxScale).save(args.at(2), "PNG");
     } else {
         written = render(renderer, numbers.at(0), numbers.at(1)).save(args.at(2), "PNG");
     }

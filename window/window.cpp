@@ -157,8 +157,13 @@ void Window::_frame()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The task bar and the window switcher show our drawing.
-    setWindowIcon(QIcon(QStringLiteral(":/icon/chatsweep.svg")));
+    // The task bar and the window switcher show our drawing, drawn at build
+    // time at the sizes they ask for: the SVG would be parsed and drawn at
+    // each size as the window opens.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icon/window-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
 
     // Qt's drop shadow, kept between repaints of the panel.
     auto *shadow = new FrameShadow(this);

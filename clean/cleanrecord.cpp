@@ -24,9 +24,6 @@
 namespace {
 
 const std::string magic = "chatsweep-clean-record 1";
-// Synced to the disk every so many lines: a kill loses nothing written, and
-// a power cut at most the lines since the last sync.
-constexpr int linesPerSync = 32;
 
 std::uint32_t crc32(const std::string &text)
 {
@@ -381,9 +378,10 @@ bool remove(const QString &path)
     return QFile::remove(path) || !QFile::exists(path);
 }
 
-Writer::Writer(const QString &path, Mode mode)
+Writer::Writer(const QString &path, Mode mode, Clock clock)
     : m_path(path)
     , m_mode(mode)
+    , m_clock(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now))
 { }
 
 Writer::~Writer()
@@ -460,16 +458,28 @@ void Writer::writeLine(const std::string &line)
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             throw Error(QStringLiteral("cannot open %1: %2").arg(m_path, file->errorString()));
         m_file = std::move(file);
+        // The commit has synced the header and the first line.
+        m_lastSync = m_clock();
         return;
     }
     // One write of a whole line: a kill comes before or after it.
     if (m_file->write(line.data(), qint64(line.size())) != qint64(line.size()))
         throw Error(QStringLiteral("cannot write %1: %2").arg(m_path, m_file->errorString()));
-    if (++m_sinceSync >= linesPerSync) {
-        if (!sync(*m_file))
-            throw Error(QStringLiteral("cannot write %1 to the disk").arg(m_path));
-        m_sinceSync = 0;
-    }
+    m_unsynced = true;
+    // By time, not by count: a sync waits for whatever else the disk has to
+    // write, so that one every few dozen lines could take a sixth of a clean.
+    const auto now = m_clock();
+    if (now - m_lastSync >= syncInterval)
+        syncNow();
+}
+
+void Writer::syncNow()
+{
+    if (!sync(*m_file))
+        throw Error(QStringLiteral("cannot write %1 to the disk").arg(m_path));
+    ++m_syncs;
+    m_unsynced = false;
+    m_lastSync = m_clock();
 }
 
 void Writer::append(const Entry &entry)
@@ -490,7 +500,14 @@ void Writer::finish()
     }
     if (!m_file)
         return;
-    sync(*m_file);
+    if (m_unsynced) {
+        try {
+            syncNow();
+        } catch (const Error &) {
+            // Never throws: the lines are written, only perhaps not yet on
+            // the disk.
+        }
+    }
     m_file->close();
     m_file.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,7 +91,9 @@ public:
         Replace, // a new record, for a clean
         Continue, // notes on the record there, for an undo
     };
-    explicit Writer(const QString &path, Mode mode = Replace);
+    // Tells the time that spaces the syncs out (tests give their own).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit Writer(const QString &path, Mode mode = Replace, Clock clock = {});
     // Calls finish().
     ~Writer();
     Writer(const Writer &) = delete;
@@ -108,6 +111,12 @@ public:
     // True once a line could not be written: every later line is refused,
     // and a run stops before its next batch.
     bool failed() const { return m_failed; }
+    // How often the lines written went to the disk: every line is written
+    // at once (a kill loses nothing written), and synced at most every
+    // syncInterval, and at finish(), so that a crash of the system loses at
+    // most the lines of the last half second.
+    static constexpr std::chrono::milliseconds syncInterval {500};
+    int syncs() const { return m_syncs; }
     const QString &path() const { return m_path; }
     // Flushes the record to the disk; a new record that got no item leaves
     // the old one as it was.  Never throws.
@@ -116,12 +125,16 @@ public:
 private:
     void write(const std::string &line);
     void writeLine(const std::string &line);
+    void syncNow();
 
     QString m_path;
     Mode m_mode;
     std::unique_ptr<QSaveFile> m_start;
     std::unique_ptr<QFile> m_file;
-    int m_sinceSync = 0;
+    Clock m_clock;
+    std::chrono::steady_clock::time_point m_lastSync;
+    bool m_unsynced = false;
+    int m_syncs = 0;
     bool m_failed = false;
 };
 

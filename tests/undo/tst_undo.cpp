@@ -108,6 +108,8 @@ private Q_SLOTS:
     void damagedRecord_data();
     void damagedRecord();
     void recordReplacedAtFirstItem();
+    void syncSpacing_data();
+    void syncSpacing();
     void failedItemsKept();
     void recordOnFullDisk_data();
     void recordOnFullDisk();
@@ -288,6 +290,50 @@ void TestUndo::recordReplacedAtFirstItem()
     QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[1]});
     writer.append(someEntries[2]);
     QCOMPARE(CleanRecord::read(m_record), (std::vector<Entry> {someEntries[1], someEntries[2]}));
+}
+
+// The record goes to the disk by time: every line is in the file as soon as
+// it is appended, synced when half a second has passed since the last sync,
+// and once more at the end when anything came after it.  The first line's
+// commit syncs the header and that line.
+void TestUndo::syncSpacing_data()
+{
+    QTest::addColumn<QList<int>>("lineTimes"); // ms after the first line
+    QTest::addColumn<int>("syncsWhileWriting");
+    QTest::addColumn<int>("syncsAtEnd");
+    QTest::newRow("one line") << QList<int> {0} << 0 << 0;
+    QTest::newRow("a burst") << QVector<int>(200, 0).toList() << 0 << 1;
+    QTest::newRow("just under the interval") << QList<int> {0, 250, 499} << 0 << 1;
+    QTest::newRow("at the interval") << QList<int> {0, 499, 500} << 1 << 1;
+    QTest::newRow("a line every 100 ms")
+        << QList<int> {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100} << 2 << 3;
+    QTest::newRow("slow lines") << QList<int> {0, 2000, 4000, 6000} << 3 << 3;
+    QTest::newRow("a pause, then a burst") << QList<int> {0, 10, 5000, 5001, 5002} << 1 << 2;
+}
+
+void TestUndo::syncSpacing()
+{
+    QFETCH(QList<int>, lineTimes);
+    QFETCH(int, syncsWhileWriting);
+    QFETCH(int, syncsAtEnd);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
+    CleanRecord::Writer writer(m_record, CleanRecord::Writer::Replace, [&now] { return now; });
+    std::vector<Entry> written;
+    for (int i = 0; i < lineTimes.size(); ++i) {
+        now = start + std::chrono::milliseconds(lineTimes[i]);
+        Entry entry = someEntries[std::size_t(i) % someEntries.size()];
+        entry.original += std::to_string(i);
+        writer.append(entry);
+        written.push_back(entry);
+        // Written before anything else happens, synced or not.
+        QCOMPARE(CleanRecord::read(m_record).size(), written.size());
+    }
+    QCOMPARE(writer.syncs(), syncsWhileWriting);
+    writer.finish();
+    QCOMPARE(writer.syncs(), syncsAtEnd);
+    QCOMPARE(CleanRecord::read(m_record), written);
 }
 
 // Only an item that could not be handled for another reason than its place

@@ -47,6 +47,7 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
     for (const AccountSettings &account : accounts) {
         ItemList file_list;
         ItemList dir_list;
+        ExpiredScan::Sections sections;
         if (account.enabled) {
             // Checked here too, for settings not read by forCleaning().
             std::string refusal = account.refusal;
@@ -63,7 +64,8 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
             const std::string held = nativePath(StoredPath::toNative(account.folder));
             m_recycleBin.holdAccountFolder(held);
             m_scan.get_fileNum(account.folder, account.ageDays, account.pictureCache, account.files,
-                               account.pictures, account.videos, file_list, dir_list);
+                               account.pictures, account.videos, file_list, dir_list,
+                               &sections);
             m_recycleBin.holdAccountFolder(held);
         }
         if (!file_list.empty() || !dir_list.empty()) {
@@ -73,6 +75,7 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
                 throw Error(std::string("too many items for one run"));
             m_workers.push_back(std::make_unique<multiDeleteThread>(
                 std::move(file_list), std::move(dir_list), m_count, m_recycleBin));
+            m_sections.push_back(sections);
             QObject::connect(m_workers.back().get(), &multiDeleteThread::delete_process_signal,
                              [this](int moved) {
                                  if (m_progress)

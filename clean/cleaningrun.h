@@ -8,10 +8,10 @@
 #include "accountsettings.h"
 #include "cleanrecord.h"
 #include "configfile.h"
-#include "estimate.h"
 #include "expiredscan.h"
 #include "multideletethread.h"
 #include "recyclebin.h"
+#include "tally.h"
 
 // One clean press, without the window: scans every enabled account of the
 // settings document before anything moves, then runs one worker per account
@@ -57,6 +57,9 @@ public:
 
     // One per account with work, in account order.
     const std::vector<std::unique_ptr<multiDeleteThread>> &workers() const { return m_workers; }
+    // After plan(): where each category begins in the lists of each worker,
+    // so that what goes is told by category without a second scan.
+    const ExpiredScan::Sections &sections(std::size_t worker) const { return m_sections[worker]; }
 
     // Where run() notes every item it moves; null (the default) keeps no
     // record.  An item that cannot be noted stops its worker and every later
@@ -108,6 +111,7 @@ private:
     RecycleBin m_recycleBin;
     SharedCount m_count;
     std::vector<std::unique_ptr<multiDeleteThread>> m_workers;
+    std::vector<ExpiredScan::Sections> m_sections;
     std::vector<std::string> m_refusedAccounts;
     CleanRecord::Writer *m_record = nullptr;
     RecycleBin::Moved m_moved;

@@ -19,39 +19,6 @@ std::string listedAccount(const Document &folder)
     return nativePath(StoredPath::toNative(QString::fromStdString(folder.get<std::string>())));
 }
 
-// The category of each item of an account's two lists.  The scan appends
-// category after category, in flag order, so the counts of a scan of each
-// category alone mark where each begins.  Items that came into being between
-// the two scans fall to the last category scanned; the totals stay exact.
-std::array<std::vector<std::int8_t>, 2> categoriesOf(const QString &folder, const Document &record,
-                                                     const std::array<std::size_t, 2> &sizes,
-                                                     const Estimate::Checkpoint &checkpoint)
-{
-    static const char *const flags[]
-        = {Key::cleanPicCache, Key::cleanFile, Key::cleanPic, Key::cleanVideo};
-    const qint64 day = *WholeNumber::fromJson(record.at(Key::cleanDays));
-    ExpiredScan scan;
-    scan.setHeartbeat(checkpoint);
-    std::array<std::vector<std::int8_t>, 2> categories;
-    int last = Estimate::Files;
-    for (int c = 0; c < 4; ++c) {
-        if (!isSet(record.at(flags[c])))
-            continue;
-        last = c;
-        ItemList files;
-        ItemList dirs;
-        scan.get_fileNum(folder, day, c == 0, c == 1, c == 2, c == 3, files, dirs);
-        for (std::size_t list = 0; list < 2; ++list) {
-            const std::size_t found = list == 0 ? files.size() : dirs.size();
-            const std::size_t room = sizes[list] - categories[list].size();
-            categories[list].insert(categories[list].end(), std::min(found, room), std::int8_t(c));
-        }
-    }
-    for (std::size_t list = 0; list < 2; ++list)
-        categories[list].resize(sizes[list], std::int8_t(last));
-    return categories;
-}
-
 Tally &slot(Estimate::ByCategory &categories, int category, bool folder)
 {
     Tally &tally = categories[std::size_t(category)];
@@ -83,22 +50,20 @@ CleanLedger::CleanLedger(CleaningRun &run, const Document &config,
 
     ItemSize size(checkpoint);
     std::size_t account = 0;
-    for (const std::unique_ptr<multiDeleteThread> &worker : run.workers()) {
+    for (std::size_t w = 0; w < run.workers().size(); ++w) {
+        const multiDeleteThread *worker = run.workers()[w].get();
         // Workers come in account order, one per account with work.
         while (account < folders.size() && folders[account] != worker->files().account())
             ++account;
         if (account == folders.size())
             throw Error("a worker of " + worker->files().account() + " that no account planned");
-        const Document &record = users[m_rows[account]];
-        const std::array<std::size_t, 2> sizes = {worker->files().size(), worker->folders().size()};
-        const std::array<std::vector<std::int8_t>, 2> categories = categoriesOf(
-            QString::fromStdString(config.at(Key::dataDir).at(m_rows[account]).get<std::string>()),
-            record, sizes, checkpoint);
+        // The categories as the run's own scan found them.
+        const ExpiredScan::Sections &sections = run.sections(w);
         Planned planned {account, {}, {}, 0};
         for (const bool folder : {false, true}) {
             std::size_t k = 0;
             for (const Item &item : folder ? worker->folders() : worker->files()) {
-                const int category = categories[folder][k++];
+                const int category = sections.categoryOf(folder, k++);
                 const quint64 bytes = size.of(item);
                 slot(m_planned[account].categories, category, folder).bytes += bytes;
                 planned.category.push_back(std::int8_t(category));

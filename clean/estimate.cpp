@@ -5,15 +5,6 @@
 #include "error.h"
 #include "itemsize.h"
 
-Tally &Tally::operator+=(const Tally &other)
-{
-    files += other.files;
-    folders += other.folders;
-    bytes += other.bytes;
-    skippedFolders += other.skippedFolders;
-    return *this;
-}
-
 namespace Estimate {
 
 Tally ofItems(const ItemList &files, const ItemList &folders, ItemSize &size)
@@ -28,18 +19,35 @@ Tally ofItems(const ItemList &files, const ItemList &folders, ItemSize &size)
     return tally;
 }
 
+ByCategory ofPlan(const CleaningRun &run, std::size_t worker, ItemSize &size)
+{
+    ByCategory result;
+    const multiDeleteThread &lists = *run.workers()[worker];
+    const ExpiredScan::Sections &sections = run.sections(worker);
+    for (const bool folder : {false, true}) {
+        std::size_t index = 0;
+        for (const Item &item : folder ? lists.folders() : lists.files()) {
+            Tally &tally = result[std::size_t(sections.categoryOf(folder, index++))];
+            ++(folder ? tally.folders : tally.files);
+            tally.bytes += size.of(item);
+        }
+    }
+    return result;
+}
+
 Tally ofRun(const Document &config, const Checkpoint &checkpoint)
 {
-    // The clean's own planning, so that the two can never disagree on what
-    // goes.
+    // The clean's own plan, so that the two can never disagree on what goes.
     ExpiredScan scan;
     scan.setHeartbeat(checkpoint);
     CleaningRun run(std::move(scan));
     run.plan(config);
     ItemSize size(checkpoint);
     Tally tally;
-    for (const std::unique_ptr<multiDeleteThread> &worker : run.workers())
-        tally += ofItems(worker->files(), worker->folders(), size);
+    for (std::size_t w = 0; w < run.workers().size(); ++w) {
+        for (const Tally &category : ofPlan(run, w, size))
+            tally += category;
+    }
     tally.skippedFolders = qint64(run.skippedFolders().size());
     return tally;
 }
@@ -47,23 +55,25 @@ Tally ofRun(const Document &config, const Checkpoint &checkpoint)
 ByCategory ofAccount(const QString &folder, qint64 day, const Flags &flags,
                      const Checkpoint &checkpoint)
 {
-    if (const std::string why = AccountSettings::refusalOf("the account", folder, day);
-        !why.empty())
-        throw Error(why);
+    AccountSettings account;
+    account.enabled = true;
+    account.folder = folder;
+    account.ageDays = day;
+    account.refusal = AccountSettings::refusalOf("the account", folder, day);
+    account.pictureCache = flags[PictureCache];
+    account.files = flags[Files];
+    account.pictures = flags[Pictures];
+    account.videos = flags[Videos];
+    if (!account.refusal.empty())
+        throw Error(account.refusal);
     ExpiredScan scan;
     scan.setHeartbeat(checkpoint);
+    CleaningRun run(std::move(scan));
+    run.plan(std::vector<AccountSettings> {account});
+    if (run.workers().empty())
+        return {};
     ItemSize size(checkpoint);
-    ByCategory result;
-    for (int c = 0; c < 4; ++c) {
-        if (!flags[c])
-            continue;
-        ItemList files;
-        ItemList folders;
-        scan.get_fileNum(folder, day, c == PictureCache, c == Files, c == Pictures, c == Videos,
-                         files, folders);
-        result[c] = ofItems(files, folders, size);
-    }
-    return result;
+    return ofPlan(run, 0, size);
 }
 
 QString sizeText(quint64 bytes)

@@ -7,30 +7,18 @@
 
 #include "configfile.h"
 #include "expiredscan.h"
+#include "tally.h"
 
+class CleaningRun;
 class ItemSize;
-
-// How much a clean would move, or has moved: items and their bytes.  A month
-// folder counts as one folder, whatever it holds, as in the summary of a run.
-struct Tally
-{
-    qint64 files = 0;
-    qint64 folders = 0;
-    quint64 bytes = 0;
-    // The folders the scan left alone as not quite month folders; zero for
-    // what a run moved.
-    qint64 skippedFolders = 0;
-
-    Tally &operator+=(const Tally &other);
-};
 
 namespace Estimate {
 
 // Called every few hundred entries; throwing from it gives the estimate up.
 using Checkpoint = std::function<void()>;
 
-// What a clean press would move right now: the run's own planning over every
-// enabled account of `config`, then the size of each item.  Throws Error
+// What a clean press would move right now: the run's own plan over every
+// enabled account of `config`, the same items with the sizes the scan read.  Throws Error
 // where the clean press would fail, and whatever `checkpoint` throws.  An
 // account the clean would refuse adds nothing.
 Tally ofRun(const Document &config, const Checkpoint &checkpoint = {});
@@ -45,6 +33,10 @@ using ByCategory = std::array<Tally, 4>;
 // Throws Error, reading nothing, for a folder or age a clean would refuse.
 ByCategory ofAccount(const QString &folder, qint64 day, const Flags &flags,
                      const Checkpoint &checkpoint = {});
+
+// The items that worker `worker` of a planned `run` would move, per category
+// (the plan's own), and their bytes through `size`.
+ByCategory ofPlan(const CleaningRun &run, std::size_t worker, ItemSize &size);
 
 // The items of the lists and their bytes, through `size`.
 Tally ofItems(const ItemList &files, const ItemList &folders, ItemSize &size);

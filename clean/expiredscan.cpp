@@ -44,11 +44,30 @@ void ExpiredScan::beat() const
         m_heartbeat();
 }
 
+int ExpiredScan::Sections::categoryOf(bool folder, std::size_t index) const
+{
+    const std::array<std::size_t, 4> &starts = folder ? folders : files;
+    int category = 0;
+    for (int c = 1; c < 4; ++c) {
+        if (starts[std::size_t(c)] <= index)
+            category = c;
+    }
+    return category;
+}
+
 void ExpiredScan::get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
                               bool picCheck, bool videoCheck, ItemList &file_list,
-                              ItemList &dir_list) const
+                              ItemList &dir_list, Sections *sections) const
 {
     const bool checks[] = {picCacheCheck, fileCheck, picCheck, videoCheck};
+    const auto mark = [&](int category) {
+        if (sections) {
+            sections->files[std::size_t(category)] = file_list.size();
+            sections->folders[std::size_t(category)] = dir_list.size();
+        }
+    };
+    for (int c = 0; c < 4; ++c)
+        mark(c);
     if (!(picCacheCheck || fileCheck || picCheck || videoCheck))
         return;
     const std::string account = nativePath(StoredPath::toNative(path));
@@ -64,6 +83,7 @@ void ExpiredScan::get_fileNum(const QString &path, qint64 day, bool picCacheChec
     const OpenFolder root = OpenFolder::account(account);
     const Layouts::Layout layout = Layouts::of(root);
     for (int c = 0; c < 4; ++c) {
+        mark(c);
         if (checks[c])
             getPathFileNum(age, day, root, layout, Layouts::Category(c), file_list, dir_list);
     }
@@ -210,7 +230,7 @@ void ExpiredScan::pathFileDeal(const AgeLimit &age, const OpenFolder &folder, st
         if (entry.kind != FolderEntry::Kind::File && entry.kind != FolderEntry::Kind::Link)
             return;
         if (age.expired({entry.modifiedSeconds, entry.modifiedNanoseconds}))
-            file_list.add(path, entry.name);
+            file_list.add(path, entry.name, entry.size);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +44,20 @@ public:
     // applies.  The flags come in category order: picture cache, files,
     // pictures, videos.  Appends to both lists, which take the account
     // folder when they are empty; throws Error when they hold another's.
+    // Where each category's items begin in the two lists: get_fileNum
+    // appends category after category, in flag order.
+    struct Sections
+    {
+        std::array<std::size_t, 4> files {};
+        std::array<std::size_t, 4> folders {};
+        // The category (0 to 3) of the item at `index` of the files or the
+        // folders.
+        int categoryOf(bool folder, std::size_t index) const;
+    };
+    // `sections`, where given, learns where each category begins.
     void get_fileNum(const QString &path, qint64 day, bool picCacheCheck, bool fileCheck,
-                     bool picCheck, bool videoCheck, ItemList &file_list, ItemList &dir_list) const;
+                     bool picCheck, bool videoCheck, ItemList &file_list, ItemList &dir_list,
+                     Sections *sections = nullptr) const;
 
     // One category below the open `account`, whose layout is `layout`: the
     // files of its flat folders, then its month folders against a threshold

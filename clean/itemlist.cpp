@@ -40,8 +40,13 @@ ItemList::ItemList(ItemList &&) noexcept = default;
 ItemList &ItemList::operator=(ItemList &&) noexcept = default;
 ItemList::~ItemList() = default;
 
-void ItemList::add(std::string_view folder, std::string_view name)
+void ItemList::add(std::string_view folder, std::string_view name, qint64 size)
 {
+    if (size >= 0 && m_sizes.size() < m_size)
+        m_sizes.resize(m_size, -1);
+    if (size >= 0 || !m_sizes.empty())
+        m_sizes.push_back(size);
+
     if (m_runs.empty() || m_folders[m_runs.back().folder] != folder) {
         // Folders come in stretches, and there are few of them.
         const auto known = std::find(m_folders.begin(), m_folders.end(), folder);
@@ -85,7 +90,8 @@ Item ItemList::const_iterator::operator*() const
     const Block &block = m_list->m_blocks[m_block];
     const char *name = block.bytes.get() + m_offset;
     return {m_list->m_account, m_list->m_folders[m_list->m_runs[m_run].folder],
-            std::string_view(name, std::strlen(name))};
+            std::string_view(name, std::strlen(name)),
+            m_index < m_list->m_sizes.size() ? m_list->m_sizes[m_index] : -1};
 }
 
 ItemList::const_iterator &ItemList::const_iterator::operator++()

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QtGlobal>
+
 // One entry below an account folder: the account folder as the settings name
 // it (native bytes; it may itself be a link), the folder below it as
 // components joined with "/" (empty for the account folder itself), and the
@@ -17,6 +19,9 @@ struct Item
     std::string_view account;
     std::string_view folder;
     std::string_view name;
+    // Its bytes as the scan read them with its status, where that was read
+    // and gave them (ItemSize takes them as they are); -1 otherwise.
+    qint64 size = -1;
 
     // The whole path, joined with the platform's separator.
     std::string path() const;
@@ -38,8 +43,9 @@ public:
     void setAccount(std::string account) { m_account = std::move(account); }
 
     // Appends `name` in `folder` (relative to the account, "/" between
-    // components).  Consecutive items of one folder share its stored path.
-    void add(std::string_view folder, std::string_view name);
+    // components), with its bytes where known (Item::size).  Consecutive
+    // items of one folder share its stored path.
+    void add(std::string_view folder, std::string_view name, qint64 size = -1);
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -82,5 +88,7 @@ private:
     std::vector<Run> m_runs;
     // Names, each followed by a zero byte (no file name holds one).
     std::vector<Block> m_blocks;
+    // Item::size of each item, once any is known.
+    std::vector<qint64> m_sizes;
     std::size_t m_size = 0;
 };

@@ -40,6 +40,10 @@ struct EntryView
     FolderEntry::Kind kind = FolderEntry::Kind::Other;
     qint64 modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    // Where the modification time was read with the status: the bytes of a
+    // file (or of a link itself) that has no other name; -1 elsewhere, and
+    // where the platform does not say.
+    qint64 size = -1;
 };
 
 // A folder held open below an account folder, so that everything in it is

@@ -181,6 +181,7 @@ struct Pending
     mode_t mode = 0;
     qint64 seconds = 0;
     long nanoseconds = 0;
+    qint64 size = -1;
 };
 
 struct Batch
@@ -349,6 +350,10 @@ private:
                 entry.mode = st.st_mode;
                 entry.seconds = st.st_mtim.tv_sec;
                 entry.nanoseconds = st.st_mtim.tv_nsec;
+                // A file of several names is counted once by whoever weighs
+                // it, who must see which it is.
+                if (st.st_nlink == 1 && !S_ISDIR(st.st_mode))
+                    entry.size = st.st_size;
             }
         }
     }
@@ -438,6 +443,7 @@ void OpenFolder::list(ListingDetail detail,
             entry.name = name;
             entry.modifiedSeconds = 0;
             entry.modifiedNanoseconds = 0;
+            entry.size = -1;
             if (!pending.needStat) {
                 entry.kind = pending.type == DT_REG ? FolderEntry::Kind::File
                     : pending.type == DT_DIR        ? FolderEntry::Kind::Folder
@@ -455,6 +461,7 @@ void OpenFolder::list(ListingDetail detail,
                         || entry.kind == FolderEntry::Kind::Link)) {
                     entry.modifiedSeconds = pending.seconds;
                     entry.modifiedNanoseconds = pending.nanoseconds;
+                    entry.size = pending.size;
                 }
             }
             visit(entry);

@@ -117,6 +117,12 @@ quint64 ItemSize::of(const std::string &path)
 
 quint64 ItemSize::of(const Item &item)
 {
+    // Read by the scan with the item's status: no second look.
+    if (item.size >= 0) {
+        if (d->checkpoint && ++d->sinceCheckpoint % 256 == 0)
+            d->checkpoint();
+        return quint64(item.size);
+    }
     std::string reached;
     const UniqueFd fd = openItemFolder(item, reached);
     if (!fd.valid()) {

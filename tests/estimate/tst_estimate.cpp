@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <system_error>
 
 #include <QTemporaryDir>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void byCategory();
     void layouts_data();
     void layouts();
+    void estimateIsWhatMovesByCategory_data();
+    void estimateIsWhatMovesByCategory();
     void failedScan();
 
     void newerRequestSupersedes();
@@ -311,6 +314,91 @@ void TestEstimate::layouts()
     QCOMPARE(run.files, sum.files);
     QCOMPARE(run.folders, sum.folders);
     QCOMPARE(run.bytes, sum.bytes);
+}
+
+// Category by category, the estimate's figures are what a clean of the same
+// account then puts in the trash, weighed there afresh: the same items, and
+// sizes kept from the scan's own listing that match a walk of what moved.
+// Links and the folders that only look like month folders are among the
+// fixture's entries; one row adds two old files that are one file under two
+// names, which count once.
+void TestEstimate::estimateIsWhatMovesByCategory_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("3.9 account") << int(LayoutFixture::Layout::Classic39) << false;
+    QTest::newRow("4.x account") << int(LayoutFixture::Layout::Current) << false;
+    QTest::newRow("3.9 account, a file of two names")
+        << int(LayoutFixture::Layout::Classic39) << true;
+}
+
+void TestEstimate::estimateIsWhatMovesByCategory()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, hardLinks);
+    if (hardLinks && !TestSystem::hardLinksToldApart())
+        QSKIP("Qt's listing, which the size takes here, cannot tell hard links apart");
+    const auto kind = LayoutFixture::Layout(layout);
+    const QByteArray account = QByteArray::fromStdString(m_root) + '/'
+        + LayoutFixture::dataFolder(kind) + '/' + LayoutFixture::accountName(kind);
+    const qint64 now = std::time(nullptr);
+    std::vector<LayoutFixture::Entry> entries = LayoutFixture::entries(kind, now);
+    if (hardLinks)
+        entries.push_back({"Files/twin-a.doc", 900, LayoutFixture::Fate::File, 'f'});
+    const QByteArray made = LayoutFixture::build(account, entries, now);
+    QVERIFY2(made.isEmpty(), made.constData());
+    if (hardLinks) {
+        std::error_code error;
+        std::filesystem::create_hard_link(account.toStdString() + "/Files/twin-a.doc",
+                                          account.toStdString() + "/Files/twin-b.doc", error);
+        QVERIFY2(!error, error.message().c_str());
+        entries.push_back({"Files/twin-b.doc", 900, LayoutFixture::Fate::File, 'f'});
+    }
+
+    const QString folder = QFile::decodeName(account);
+    const Estimate::ByCategory estimate
+        = Estimate::ofAccount(folder, LayoutFixture::days, {true, true, true, true});
+
+    const Document settings = Document::parse(
+        ConfigJson::document({folder}, {ConfigJson::record("someone", "365", "true", "cfpv")})
+            .toStdString());
+    const QString recordPath = ProgramFiles::of(m_dir->path()).cleanRecord();
+    CleaningRun run;
+    run.plan(settings);
+    {
+        CleanRecord::Writer record(recordPath);
+        run.setRecord(&record);
+        QVERIFY(run.run());
+    }
+    QCOMPARE(run.moved(), run.totalFiles() + run.totalDirs());
+    if (!TestSystem::recycleBinSaysWhere())
+        QSKIP("the recycle bin here does not say where the items went, to weigh them there");
+
+    // The category of each moved item, from the fixture's own table.
+    std::map<QByteArray, char> categoryOf;
+    for (const LayoutFixture::Entry &entry : entries) {
+        const int arrow = entry.path.indexOf('>'); // a link's own name before it
+        const QByteArray path = arrow < 0 ? entry.path : entry.path.left(arrow);
+        categoryOf[path.endsWith('/') ? path.chopped(1) : path] = entry.category;
+    }
+    const QByteArray letters = "cfpv";
+    Estimate::ByCategory inTrash;
+    ItemSize size; // one walk for all, as the estimate's
+    for (const CleanRecord::Entry &moved : CleanRecord::read(recordPath)) {
+        const QByteArray below = QByteArray::fromStdString(moved.original).mid(account.size() + 1);
+        const auto found = categoryOf.find(below);
+        QVERIFY2(found != categoryOf.end(), below.constData());
+        const int c = letters.indexOf(found->second);
+        QVERIFY2(c >= 0, below.constData());
+        Tally &tally = inTrash[std::size_t(c)];
+        ++(moved.folder ? tally.folders : tally.files);
+        tally.bytes += size.of(moved.location);
+    }
+    for (int c = 0; c < 4; ++c) {
+        QCOMPARE(estimate[c].files, inTrash[c].files);
+        QCOMPARE(estimate[c].folders, inTrash[c].folders);
+        QCOMPARE(estimate[c].bytes, inTrash[c].bytes);
+    }
 }
 
 // Where the clean press would fail, so does the estimate.

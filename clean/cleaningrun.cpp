@@ -64,8 +64,7 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
             const std::string held = nativePath(StoredPath::toNative(account.folder));
             m_recycleBin.holdAccountFolder(held);
             m_scan.get_fileNum(account.folder, account.ageDays, account.pictureCache, account.files,
-                               account.pictures, account.videos, file_list, dir_list,
-                               &sections);
+                               account.pictures, account.videos, file_list, dir_list, &sections);
             m_recycleBin.holdAccountFolder(held);
         }
         if (!file_list.empty() || !dir_list.empty()) {

@@ -67,8 +67,9 @@ int main(int argc, char **argv)
             return 1;
         }
         char text[4608];
-        const int length = snprintf(text, sizeof text, "[Trash Info]\nPath=%s/%s\nDeletionDate=%s\n",
-                                    folder, entry->d_name, date);
+        const int length
+            = snprintf(text, sizeof text, "[Trash Info]\nPath=%s/%s\nDeletionDate=%s\n", folder,
+                       entry->d_name, date);
         if (write(fd, text, (size_t)length) != length || close(fd) != 0
             || renameat(from, entry->d_name, files, entry->d_name) != 0) {
             perror("cleanfloor: move");

@@ -61,8 +61,8 @@ double turn(const QString &record, int lines, bool byCount)
     {
         CleanRecord::Writer writer(record, CleanRecord::Writer::Replace, clock);
         for (; written < lines; ++written) {
-            const std::string name = "/data/wxid_bench/FileStorage/File/2019-02/"
-                + std::to_string(written) + ".dat";
+            const std::string name
+                = "/data/wxid_bench/FileStorage/File/2019-02/" + std::to_string(written) + ".dat";
             writer.append({false, "/data/wxid_bench", name,
                            "/home/.local/share/Trash/files/" + std::to_string(written) + ".dat"});
         }

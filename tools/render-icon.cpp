@@ -51,6 +51,53 @@ QImage renderInBox(QSvgRenderer &renderer, const QSize &box, int scale)
     return image;
 }
 
+// CRC-32 of the PNG chunks (ISO 3309), bit by bit: the images are small.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of `image` whose rows carry no filter: Qt's writer filters every row
+// to compress better, and undoing the filters took half of the time to read
+// these images at start-up.
+QByteArray unfilteredPng(const QImage &image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray rows;
+    for (int y = 0; y < rgba.height(); ++y) {
+        rows.append(char(0)); // filter type: none
+        rows.append(reinterpret_cast<const char *>(rgba.constScanLine(y)), rgba.width() * 4);
+    }
+    // qCompress puts the length before a zlib stream.
+    const QByteArray zlib = qCompress(rows, 9).mid(4);
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&out](const char *type, const QByteArray &data) {
+        char length[4];
+        qToBigEndian<quint32>(quint32(data.size()), length);
+        out.append(length, 4);
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out.append(typed);
+        char crc[4];
+        qToBigEndian<quint32>(crc32(typed), crc);
+        out.append(crc, 4);
+    };
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(quint32(rgba.width()), header.data());
+    qToBigEndian<quint32>(quint32(rgba.height()), header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 6; // RGBA
+    chunk("IHDR", header); // compression, filter method, interlace: 0
+    chunk("IDAT", zlib);
+    chunk("IEND", QByteArray());
+    return out;
+}
+
 void appendLe16(QByteArray &out, int value)
 {
     char bytes[2];
@@ -148,7 +195,9 @@ int main(int argc, char **argv)
             && out.write(iconFile(pngs, numbers)) >= 0 && out.flush();
     } else if (boxScale) {
         const QSize box(numbers.at(0), numbers.at(1));
-        written = renderInBox(renderer, box, boxScale).save(args.at(2), "PNG");
+        QFile out(args.at(2));
+        written = out.open(QIODevice::WriteOnly)
+            && out.write(unfilteredPng(renderInBox(renderer, box, boxScale))) >= 0 && out.flush();
     } else {
         written = render(renderer, numbers.at(0), numbers.at(1)).save(args.at(2), "PNG");
     }

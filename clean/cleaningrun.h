@@ -94,7 +94,8 @@ public:
     // written.
     bool run();
 
-    // What run() moved, each item weighed just before its move: what the
+    // What run() moved, each item weighed before its account's first move
+    // (a file by the bytes its scan read, a folder walked then): what the
     // clean freed, whether or not the bin says where the items went.
     const Tally &freed() const { return m_freed; }
     // After run(): for each worker that stopped early, its line naming the

@@ -26,10 +26,11 @@ public:
     // has counted before.  An item that vanished meanwhile counts as 0; throws
     // Error when a folder on the way cannot be read.
     quint64 of(const std::string &path);
-    // The same for an item of a scan: below its account folder nothing on
-    // the way is followed through a link (where the platform has folder
-    // descriptors), and an item whose way holds one now counts as 0, as one
-    // that vanished.
+    // The same for an item of a scan: the bytes the scan read with its
+    // status where it kept them (Item::size, a file of one name), else
+    // looked up: below its account folder nothing on the way is followed
+    // through a link (where the platform has folder descriptors), and an
+    // item whose way holds one now counts as 0, as one that vanished.
     quint64 of(const Item &item);
 
 private:

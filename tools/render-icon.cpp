@@ -42,7 +42,8 @@ QImage renderInBox(QSvgRenderer &renderer, const QSize &box, int scale)
 {
     QSize drawn = renderer.defaultSize();
     drawn.scale(box, Qt::KeepAspectRatio);
-    const QPoint at((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2);
+    // Centred as QIcon::paint centres: each half rounded down on its own.
+    const QPoint at(box.width() / 2 - drawn.width() / 2, box.height() / 2 - drawn.height() / 2);
     QImage image(box * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
     QPainter painter(&image);

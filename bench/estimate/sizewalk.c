@@ -66,12 +66,14 @@ static void folderBytes(int dirfd)
         fail("list a folder", "fdopendir");
     while ((d = readdir(dir)) != NULL) {
         struct stat st;
-        if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0)))
+        if (d->d_name[0] == '.'
+            && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0)))
             continue;
         if (fstatat(dirfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             fail("read a status", d->d_name);
         if (S_ISDIR(st.st_mode)) {
-            const int child = openat(dirfd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child
+                = openat(dirfd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0)
                 fail("open a folder", d->d_name);
             folderBytes(child);

@@ -1,5 +1,6 @@
 // The compiled-in icon tree: every path, size and colour the forms rely on,
-// and the forms showing the icons when started from another working folder.
+// and the forms showing the icons when started from another working folder,
+// whether they name the PNGs made for them or the SVG drawings.
 
 #include <memory>
 
@@ -57,6 +58,17 @@ public:
         show();
     }
 };
+
+// `form` with its images named by the SVG drawings, as forms named them
+// before the PNGs made for them existed.
+QByteArray withSvgImages(QByteArray form)
+{
+    for (const char *name : {"微信", "顶部_退出", "chatsweep", "checkbox-empty", "复选1"}) {
+        const QByteArray stem = QByteArray(":/icon/") + name;
+        form.replace(stem + ".png)", stem + ".svg)");
+    }
+    return form;
+}
 
 // The form's window built while the working folder is another one, so that
 // only resource paths can find its icons; null when the folder cannot be
@@ -224,6 +236,65 @@ private Q_SLOTS:
         const QImage image = widget->grab().toImage();
         for (const QColor &colour : qAsConst(colours))
             QVERIFY2(shows(image, colour, 8), qPrintable(colour.name()));
+    }
+
+    // A form that names the SVG drawings, as forms did before, still loads
+    // and shows them; the PNGs our forms name show the same pixels.
+    void eitherImages_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("widgets");
+        QTest::addColumn<bool>("checked");
+        const QStringList main {QStringLiteral("lab_logo"), QStringLiteral("lab_close"),
+                                QStringLiteral("lab_picture")};
+        const QStringList settings {QStringLiteral("lab_logo"), QStringLiteral("check_picdown")};
+        QTest::newRow("main window") << QStringLiteral("main.ui") << main << false;
+        QTest::newRow("settings, boxes unchecked")
+            << QStringLiteral("config.ui") << settings << false;
+        QTest::newRow("settings, boxes checked") << QStringLiteral("config.ui") << settings << true;
+    }
+
+    void eitherImages()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, widgets);
+        QFETCH(bool, checked);
+        const QByteArray ours = ProgramFolder::ourForm(form);
+        QVERIFY(ours.contains(".png)"));
+        const QByteArray named = withSvgImages(ours);
+        QVERIFY(named != ours);
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString pngForm = folder.filePath(QStringLiteral("png.ui"));
+        const QString svgForm = folder.filePath(QStringLiteral("svg.ui"));
+        QFile png(pngForm);
+        QFile svg(svgForm);
+        QVERIFY(png.open(QIODevice::WriteOnly) && png.write(ours) == ours.size());
+        QVERIFY(svg.open(QIODevice::WriteOnly) && svg.write(named) == named.size());
+        png.close();
+        svg.close();
+        const auto fromPng = fromAnotherFolder(pngForm);
+        const auto fromSvg = fromAnotherFolder(svgForm);
+        QVERIFY(fromPng && fromSvg);
+        for (const QString &name : widgets) {
+            auto *a = fromPng->findChild<QWidget *>(name);
+            auto *b = fromSvg->findChild<QWidget *>(name);
+            QVERIFY2(a && b, qPrintable(name));
+            if (auto *box = qobject_cast<QCheckBox *>(a))
+                box->setChecked(checked);
+            if (auto *box = qobject_cast<QCheckBox *>(b))
+                box->setChecked(checked);
+            const QImage shown = b->grab().toImage();
+            // Something drawn: more than one colour.
+            bool drawn = false;
+            for (int y = 0; y < shown.height() && !drawn; ++y) {
+                for (int x = 0; x < shown.width() && !drawn; ++x)
+                    drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+            }
+            QVERIFY2(drawn, qPrintable(name));
+            QCOMPARE(a->grab().toImage(), shown);
+        }
     }
 };
 

@@ -3,9 +3,11 @@
  * readdir over the folder, fstatat for each name (its age decides), then for
  * each old file the Trash's bare work: create its info file (O_EXCL, so that
  * no name is taken twice), write it, close it, rename the file into files/.
- * No record, no checks, no percent-encoding of the path.
+ * No record, no checks, no percent-encoding of the path.  With --unnamed
+ * the info file is written unnamed (O_TMPFILE) and linked into place once
+ * whole, as the Recycle Bin writes it: what that atomicity costs.
  *
- *   cleanfloor FOLDER TRASH DAYS
+ *   cleanfloor [--unnamed] FOLDER TRASH DAYS
  *
  * Prints the number of files moved. */
 #define _GNU_SOURCE
@@ -21,8 +23,11 @@
 
 int main(int argc, char **argv)
 {
+    const int unnamed = argc > 1 && strcmp(argv[1], "--unnamed") == 0;
+    argv += unnamed;
+    argc -= unnamed;
     if (argc != 4) {
-        fprintf(stderr, "usage: cleanfloor FOLDER TRASH DAYS\n");
+        fprintf(stderr, "usage: cleanfloor [--unnamed] FOLDER TRASH DAYS\n");
         return 2;
     }
     const char *folder = argv[1];
@@ -61,7 +66,8 @@ int main(int argc, char **argv)
             continue;
         char name[512];
         snprintf(name, sizeof name, "%s.trashinfo", entry->d_name);
-        const int fd = openat(info, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = unnamed ? openat(info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                               : openat(info, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             perror("cleanfloor: info file");
             return 1;
@@ -70,8 +76,11 @@ int main(int argc, char **argv)
         const int length
             = snprintf(text, sizeof text, "[Trash Info]\nPath=%s/%s\nDeletionDate=%s\n", folder,
                        entry->d_name, date);
-        if (write(fd, text, (size_t)length) != length || close(fd) != 0
-            || renameat(from, entry->d_name, files, entry->d_name) != 0) {
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (write(fd, text, (size_t)length) != length
+            || (unnamed && linkat(AT_FDCWD, self, info, name, AT_SYMLINK_FOLLOW) != 0)
+            || close(fd) != 0 || renameat(from, entry->d_name, files, entry->d_name) != 0) {
             perror("cleanfloor: move");
             return 1;
         }

@@ -9,6 +9,10 @@
 # then waits for them too.
 #
 #   bench/clean/run.sh BUILD_DIR [FILES...]   (default 1000 10000 100000; PAIRS=11, BALLAST=256)
+#
+# With FIRST=unnamed the first of each pair is the floor writing its info
+# files unnamed and linking them into place once whole, as the Recycle Bin
+# does: the cost of that atomicity alone.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -49,7 +53,9 @@ run() {
     make_account "$2"
     local start end
     start=$EPOCHREALTIME
-    if [[ $1 == ours ]]; then
+    if [[ $1 == ours && ${FIRST:-} == unnamed ]]; then
+        "$build/bench/clean/cleanfloor" --unnamed "$folder" "$work/share/Trash" 365 >/dev/null
+    elif [[ $1 == ours ]]; then
         XDG_DATA_HOME=$work/share "$work/program/chatsweep-cli" clean --yes >/dev/null
     else
         "$build/bench/clean/cleanfloor" "$folder" "$work/share/Trash" 365 >/dev/null
@@ -77,9 +83,9 @@ for files in "${sizes[@]}"; do
         ratios+=("$(awk -v a="$ours" -v b="$floor" 'BEGIN { printf "%.4f", a / b }')")
         echo "$files files, pair $((p + 1)): ours $ours s, floor $floor s"
     done
-    printf '%s\n' "${ratios[@]}" | sort -n | awk -v n="$files" -v p="$pairs" '
+    printf '%s\n' "${ratios[@]}" | sort -n | awk -v n="$files" -v p="$pairs" -v first="${FIRST:-ours}" '
         { r[NR] = $1 }
-        END { printf "%d files: ours / floor: median %.3f (range %.3f - %.3f, %d pairs)\n",
-                     n, r[int((NR + 1) / 2)], r[1], r[NR], p }'
+        END { printf "%d files: %s / floor: median %.3f (range %.3f - %.3f, %d pairs)\n",
+                     n, first, r[int((NR + 1) / 2)], r[1], r[NR], p }'
 done
 rm -f "$work/ballast"

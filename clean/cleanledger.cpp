@@ -57,19 +57,13 @@ CleanLedger::CleanLedger(CleaningRun &run, const Document &config,
             ++account;
         if (account == folders.size())
             throw Error("a worker of " + worker->files().account() + " that no account planned");
-        // The categories as the run's own scan found them.
-        const ExpiredScan::Sections &sections = run.sections(w);
+        // As the estimate counts them, the categories the run's own scan gave.
         Planned planned {account, {}, {}, 0};
-        for (const bool folder : {false, true}) {
-            std::size_t k = 0;
-            for (const Item &item : folder ? worker->folders() : worker->files()) {
-                const int category = sections.categoryOf(folder, k++);
-                const quint64 bytes = size.of(item);
-                slot(m_planned[account].categories, category, folder).bytes += bytes;
-                planned.category.push_back(std::int8_t(category));
-                planned.bytes.push_back(bytes);
-            }
-        }
+        Estimate::eachPlanned(run, w, size, [&](int category, bool folder, quint64 bytes) {
+            slot(m_planned[account].categories, category, folder).bytes += bytes;
+            planned.category.push_back(std::int8_t(category));
+            planned.bytes.push_back(bytes);
+        });
         m_workers.push_back(std::move(planned));
         ++account;
     }

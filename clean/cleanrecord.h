@@ -111,10 +111,11 @@ public:
     // True once a line could not be written: every later line is refused,
     // and a run stops before its next batch.
     bool failed() const { return m_failed; }
-    // How often the lines written went to the disk: every line is written
-    // at once (a kill loses nothing written), and synced at most every
-    // syncInterval, and at finish(), so that a crash of the system loses at
-    // most the lines of the last half second.
+    // How often the lines written went to the disk.  Every line is written
+    // at once (a kill loses nothing written); the file is synced when a line
+    // comes syncInterval or more after the last sync, and at finish(), so
+    // that a crash of the system loses at most the lines since the last
+    // sync, and a run pays for a sync twice a second at most.
     static constexpr std::chrono::milliseconds syncInterval {500};
     int syncs() const { return m_syncs; }
     const QString &path() const { return m_path; }

@@ -19,19 +19,26 @@ Tally ofItems(const ItemList &files, const ItemList &folders, ItemSize &size)
     return tally;
 }
 
-ByCategory ofPlan(const CleaningRun &run, std::size_t worker, ItemSize &size)
+void eachPlanned(const CleaningRun &run, std::size_t worker, ItemSize &size,
+                 const std::function<void(int category, bool folder, quint64 bytes)> &visit)
 {
-    ByCategory result;
     const multiDeleteThread &lists = *run.workers()[worker];
     const ExpiredScan::Sections &sections = run.sections(worker);
     for (const bool folder : {false, true}) {
         std::size_t index = 0;
-        for (const Item &item : folder ? lists.folders() : lists.files()) {
-            Tally &tally = result[std::size_t(sections.categoryOf(folder, index++))];
-            ++(folder ? tally.folders : tally.files);
-            tally.bytes += size.of(item);
-        }
+        for (const Item &item : folder ? lists.folders() : lists.files())
+            visit(sections.categoryOf(folder, index++), folder, size.of(item));
     }
+}
+
+ByCategory ofPlan(const CleaningRun &run, std::size_t worker, ItemSize &size)
+{
+    ByCategory result;
+    eachPlanned(run, worker, size, [&result](int category, bool folder, quint64 bytes) {
+        Tally &tally = result[std::size_t(category)];
+        ++(folder ? tally.folders : tally.files);
+        tally.bytes += bytes;
+    });
     return result;
 }
 

@@ -34,8 +34,12 @@ using ByCategory = std::array<Tally, 4>;
 ByCategory ofAccount(const QString &folder, qint64 day, const Flags &flags,
                      const Checkpoint &checkpoint = {});
 
-// The items that worker `worker` of a planned `run` would move, per category
-// (the plan's own), and their bytes through `size`.
+// Each item that worker `worker` of a planned `run` would move, in the order
+// it moves them (files first), with its category (the plan's own) and its
+// bytes through `size`: what the estimate and the clean's ledger both count.
+void eachPlanned(const CleaningRun &run, std::size_t worker, ItemSize &size,
+                 const std::function<void(int category, bool folder, quint64 bytes)> &visit);
+// The same summed per category.
 ByCategory ofPlan(const CleaningRun &run, std::size_t worker, ItemSize &size);
 
 // The items of the lists and their bytes, through `size`.

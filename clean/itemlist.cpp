@@ -40,12 +40,38 @@ ItemList::ItemList(ItemList &&) noexcept = default;
 ItemList &ItemList::operator=(ItemList &&) noexcept = default;
 ItemList::~ItemList() = default;
 
+namespace {
+
+constexpr std::size_t sizesPerBlock = 4096;
+constexpr std::uint32_t unknownSize = 0xffffffffu;
+
+} // namespace
+
+void ItemList::keepSize(qint64 size)
+{
+    const bool known = size >= 0 && size < qint64(unknownSize);
+    if (!known && m_sized == 0)
+        return;
+    while (m_sized <= m_size) {
+        if (m_sized % sizesPerBlock == 0)
+            m_sizeBlocks.emplace_back(new std::uint32_t[sizesPerBlock]);
+        m_sizeBlocks.back()[m_sized % sizesPerBlock]
+            = m_sized == m_size && known ? std::uint32_t(size) : unknownSize;
+        ++m_sized;
+    }
+}
+
+qint64 ItemList::sizeAt(std::size_t index) const
+{
+    if (index >= m_sized)
+        return -1;
+    const std::uint32_t size = m_sizeBlocks[index / sizesPerBlock][index % sizesPerBlock];
+    return size == unknownSize ? -1 : qint64(size);
+}
+
 void ItemList::add(std::string_view folder, std::string_view name, qint64 size)
 {
-    if (size >= 0 && m_sizes.size() < m_size)
-        m_sizes.resize(m_size, -1);
-    if (size >= 0 || !m_sizes.empty())
-        m_sizes.push_back(size);
+    keepSize(size);
 
     if (m_runs.empty() || m_folders[m_runs.back().folder] != folder) {
         // Folders come in stretches, and there are few of them.
@@ -90,8 +116,7 @@ Item ItemList::const_iterator::operator*() const
     const Block &block = m_list->m_blocks[m_block];
     const char *name = block.bytes.get() + m_offset;
     return {m_list->m_account, m_list->m_folders[m_list->m_runs[m_run].folder],
-            std::string_view(name, std::strlen(name)),
-            m_index < m_list->m_sizes.size() ? m_list->m_sizes[m_index] : -1};
+            std::string_view(name, std::strlen(name)), m_list->sizeAt(m_index)};
 }
 
 ItemList::const_iterator &ItemList::const_iterator::operator++()

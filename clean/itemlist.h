@@ -88,7 +88,13 @@ private:
     std::vector<Run> m_runs;
     // Names, each followed by a zero byte (no file name holds one).
     std::vector<Block> m_blocks;
-    // Item::size of each item, once any is known.
-    std::vector<qint64> m_sizes;
+    void keepSize(qint64 size);
+    qint64 sizeAt(std::size_t index) const;
+
+    // Item::size of the items, from the first whose size is known, in
+    // blocks that never move, so that a million of them cost 4 MB and are
+    // never copied; a size of 4 GB or more is not kept.
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_sizeBlocks;
+    std::size_t m_sized = 0;
     std::size_t m_size = 0;
 };

@@ -18,6 +18,8 @@ class TestItemList : public QObject
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void sizes_data();
+    void sizes();
 };
 
 using Entries = std::vector<std::pair<std::string, std::string>>; // folder, name
@@ -77,6 +79,40 @@ void TestItemList::roundTrip()
         ++i;
     }
     QCOMPARE(i, entries.size());
+}
+
+// The sizes the scan read come back with their items, -1 where none was
+// given or where one does not fit the list's storage, however many items
+// came before the first size and across how many of its blocks.
+void TestItemList::sizes_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::newRow("none known") << QList<qint64> {-1, -1, -1};
+    QTest::newRow("all known") << QList<qint64> {0, 1, 4096};
+    QTest::newRow("known after unknown") << QList<qint64> {-1, -1, 7, -1, 8};
+    QTest::newRow("4 GB and more not kept")
+        << QList<qint64> {qint64(0xfffffffe), qint64(0xffffffff), qint64(1) << 40, 5};
+    QList<qint64> many;
+    for (int i = 0; i < 10000; ++i)
+        many << (i < 5000 ? -1 : (i % 3 == 0 ? -1 : qint64(i) * 1000));
+    QTest::newRow("over several blocks, the first size late") << many;
+}
+
+void TestItemList::sizes()
+{
+    QFETCH(QList<qint64>, sizes);
+    ItemList list("/data/wxid_a");
+    for (int i = 0; i < sizes.size(); ++i)
+        list.add("Files", std::to_string(i), sizes[i]);
+    const ItemList moved = std::move(list);
+    int i = 0;
+    for (const Item &item : moved) {
+        const qint64 kept = sizes[i] < qint64(0xffffffff) ? sizes[i] : -1;
+        QCOMPARE(std::string(item.name), std::to_string(i));
+        QCOMPARE(item.size, kept);
+        ++i;
+    }
+    QCOMPARE(i, sizes.size());
 }
 
 QTEST_GUILESS_MAIN(TestItemList)

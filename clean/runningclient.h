@@ -17,7 +17,7 @@ bool isClientName(std::string_view name);
 
 // The process name of a running client, or nothing.  Never throws: a process
 // list that cannot be read says nothing.  One implementation per platform
-// (runningclient.cpp in platform/windows/ and platform/posix/).
+// (clientprocess.cpp in platform/windows/ and platform/posix/).
 std::optional<std::string> find();
 
 // For tests: find() returns what `probe` returns instead of looking; an

@@ -7,7 +7,8 @@
 
 #include "uniquefd.h"
 
-// The file-system rules that the scan, the sizes and the trash share.
+// The file-system rules that the sizes, the item folders, the trash and the
+// undo share.
 
 enum class MissingFolder {
     Fail, // a missing folder fails the walk with ENOENT

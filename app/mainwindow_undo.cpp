@@ -51,7 +51,7 @@ QString summaryText(const Window &window, const UndoRun::Summary &summary)
 void MainWindow::refreshUndo()
 {
     if (m_undo)
-        showUndoable(CleanJob::undoable(ProgramFiles::of(working_dir).cleanRecord()));
+        showUndoable(CleanJob::undoableAtGlance(ProgramFiles::of(working_dir).cleanRecord()));
 }
 
 void MainWindow::showUndoable(bool undoable)

@@ -67,6 +67,16 @@ bool CleanJob::undoable(const QString &record)
     return any;
 }
 
+bool CleanJob::undoableAtGlance(const QString &record)
+{
+    try {
+        return CleanRecord::hasEntries(record);
+    } catch (const Error &error) {
+        std::fprintf(stderr, "chatsweep: the clean record cannot be read: %s\n", error.what());
+        return false;
+    }
+}
+
 CleanJob::Outcome CleanJob::run(const QString &workingDir, RunProgress &progress)
 {
     using Kind = Outcome::Kind;

@@ -62,4 +62,10 @@ Outcome run(const QString &workingDir, RunProgress &progress);
 // record (for its notes of items put back): not for the GUI thread.
 bool undoable(const QString &record);
 
+// The same at a glance, reading no further than the record's first item, for
+// the window's start-up: a record of a million items takes seconds to read
+// whole.  May say true for a record that an undo killed midway left with
+// every item put back; the undo then finds nothing to do and says so.
+bool undoableAtGlance(const QString &record);
+
 } // namespace CleanJob

@@ -349,6 +349,16 @@ void forEach(const QString &path, const std::function<bool(const Entry &)> &visi
     eachEntry(path, [&](Entry &&entry, bool, qint64) { return visit(entry); });
 }
 
+bool hasEntries(const QString &path)
+{
+    bool any = false;
+    eachEntry(path, [&any](Entry &&, bool, qint64) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
 RunLock::RunLock(const QString &recordPath)
     : m_lock(std::make_unique<QLockFile>(recordPath + QLatin1String(".lock")))
 {

@@ -51,6 +51,13 @@ std::vector<Entry> read(const QString &path);
 // `visit` stops); for a record of a million items.  Throws as read() does.
 void forEach(const QString &path, const std::function<bool(const Entry &)> &visit);
 
+// Whether the record at `path` holds any item at all, reading no further than
+// its first one: a glance for the GUI thread.  A record whose items are all
+// noted put back is removed by the undo that put them back, so only an undo
+// cut short by a kill leaves one for which this says true and read() finds
+// nothing.  Throws as read() does.
+bool hasEntries(const QString &path);
+
 // The lock file beside the record that a clean or an undo holds while it
 // runs, so that two instances never work on the trash and the record at
 // once.  A lock whose process has died is taken over.

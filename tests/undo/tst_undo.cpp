@@ -238,6 +238,9 @@ void TestUndo::tornRecord()
         QVERIFY(std::equal(read.begin(), read.end(), someEntries.begin()));
         QVERIFY2(visited(m_record) == read, qPrintable(QStringLiteral("cut at %1").arg(cut)));
         QVERIFY2(atOffsets(m_record) == read, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        // The window's glance at start-up agrees with the whole reading.
+        QVERIFY2(CleanRecord::hasEntries(m_record) == !read.empty(),
+                 qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }
 }
 
@@ -272,6 +275,7 @@ void TestUndo::damagedRecord()
     QCOMPARE(CleanRecord::read(m_record), expected);
     QCOMPARE(visited(m_record), expected);
     QCOMPARE(atOffsets(m_record), expected);
+    QCOMPARE(CleanRecord::hasEntries(m_record), !expected.empty());
 }
 
 // A clean that moves nothing leaves the last clean undoable.

@@ -65,7 +65,15 @@ void CleaningRun::plan(const std::vector<AccountSettings> &accounts)
             m_recycleBin.holdAccountFolder(held);
             m_scan.get_fileNum(account.folder, account.ageDays, account.pictureCache, account.files,
                                account.pictures, account.videos, file_list, dir_list, &sections);
-            m_recycleBin.holdAccountFolder(held);
+            // Swapped while it was scanned: what the scan saw is not what
+            // would move.  Only this account is left alone.
+            try {
+                m_recycleBin.holdAccountFolder(held);
+            } catch (const Error &error) {
+                m_refusedAccounts.push_back("account " + std::to_string(account.position) + ": "
+                                            + error.what());
+                continue;
+            }
         }
         if (!file_list.empty() || !dir_list.empty()) {
             m_totalFiles = addedCount(m_totalFiles, file_list.size());

@@ -38,6 +38,17 @@ void ExpiredScan::setHeartbeat(std::function<void()> heartbeat)
     m_heartbeat = std::move(heartbeat);
 }
 
+void ExpiredScan::setListed(std::function<void(const std::string &)> listed)
+{
+    m_listed = std::move(listed);
+}
+
+void ExpiredScan::listed(std::string_view folder) const
+{
+    if (m_listed)
+        m_listed(std::string(folder));
+}
+
 void ExpiredScan::beat() const
 {
     if (m_heartbeat && ++m_sinceBeat % 256 == 0)
@@ -142,6 +153,7 @@ void ExpiredScan::eachFolder(
         if (entry.kind == FolderEntry::Kind::Folder)
             names.emplace_back(entry.name);
     });
+    listed(path);
     for (const std::string &name : names)
         eachFolder(base.folder(name), joined(path, name), rest, visit);
 }
@@ -157,13 +169,19 @@ void ExpiredScan::monthFolders(const AgeLimit &age, const Month &threshold, cons
     {
         std::string name;
         bool isLink;
+        FolderId id; // as it stood when listed
     };
     std::vector<Candidate> folders;
+    const FolderId rootId = root.id();
     root.list(ListingDetail::Kind, [&](const EntryView &entry) {
         beat();
-        if (entry.kind == FolderEntry::Kind::Folder || entry.kind == FolderEntry::Kind::Link)
-            folders.push_back({std::string(entry.name), entry.kind == FolderEntry::Kind::Link});
+        if (entry.kind == FolderEntry::Kind::Folder || entry.kind == FolderEntry::Kind::Link) {
+            std::string name(entry.name);
+            const FolderId id = root.entryId(name);
+            folders.push_back({std::move(name), entry.kind == FolderEntry::Kind::Link, id});
+        }
     });
+    listed(path);
     // Where the part below a month folder goes: the folder that holds it,
     // relative to the month folder, and its name.
     const std::size_t lastSlash = below.rfind('/');
@@ -185,7 +203,7 @@ void ExpiredScan::monthFolders(const AgeLimit &age, const Month &threshold, cons
         const bool passed
             = before_deadline(month->year, month->month, threshold.year, threshold.month);
         if (passed && below.empty()) {
-            dir_list.add(path, candidate.name);
+            dir_list.add(path, candidate.name, -1, rootId, candidate.id);
             continue;
         }
         // Everything else is reached through the month folder: never a link.
@@ -203,10 +221,13 @@ void ExpiredScan::monthFolders(const AgeLimit &age, const Month &threshold, cons
         eachFolder(root.folder(candidate.name), monthPath, belowFolder,
                    [&](const OpenFolder &holder, const std::string &at) {
                        bool found = false;
+                       const FolderId holderId = holder.id();
+                       FolderId partId;
                        holder.list(ListingDetail::Kind, [&](const EntryView &entry) {
                            beat();
                            if (entry.name != belowName)
                                return;
+                           partId = holder.entryId(std::string(belowName));
                            // As where a folder of the table is entered.
                            if (entry.kind == FolderEntry::Kind::File)
                                throw Error("a file stands where the folder " + joined(at, belowName)
@@ -214,8 +235,9 @@ void ExpiredScan::monthFolders(const AgeLimit &age, const Month &threshold, cons
                            found = entry.kind == FolderEntry::Kind::Folder
                                || entry.kind == FolderEntry::Kind::Link;
                        });
+                       listed(at);
                        if (found)
-                           dir_list.add(at, belowName);
+                           dir_list.add(at, belowName, -1, holderId, partId);
                    });
     }
 }
@@ -225,13 +247,15 @@ void ExpiredScan::pathFileDeal(const AgeLimit &age, const OpenFolder &folder, st
 {
     if (!folder.isOpen())
         return;
+    const FolderId id = folder.id();
     folder.list(ListingDetail::KindAndModified, [&](const EntryView &entry) {
         beat();
         if (entry.kind != FolderEntry::Kind::File && entry.kind != FolderEntry::Kind::Link)
             return;
         if (age.expired({entry.modifiedSeconds, entry.modifiedNanoseconds}))
-            file_list.add(path, entry.name, entry.size);
+            file_list.add(path, entry.name, entry.size, id);
     });
+    listed(path);
 }
 
 bool ExpiredScan::before_deadline(qint64 cyear, qint64 cmonth, qint64 td_year, qint64 td_month)

@@ -38,6 +38,10 @@ public:
     // itself painted during a long scan.  It must not touch the file system
     // the scan reads.
     void setHeartbeat(std::function<void()> heartbeat);
+    // For tests: called with the path of each folder below the account
+    // (components joined with "/") right after the scan has listed it, so
+    // that a test can put another folder in its place mid-scan.
+    void setListed(std::function<void(const std::string &folder)> listed);
 
     // One account.  `path` is the folder as stored in "config.json" (Windows
     // form, either separator), resolved through the Wine prefix where that
@@ -103,6 +107,7 @@ public:
 
 private:
     void beat() const;
+    void listed(std::string_view folder) const;
     void noteSkipped(const std::string &path) const;
     // The month folders of the open root at `path`, with `below` the part of
     // each that goes ("" for the month folder itself).
@@ -118,6 +123,7 @@ private:
 
     Clock m_clock;
     std::function<void()> m_heartbeat;
+    std::function<void(const std::string &)> m_listed;
     mutable unsigned m_sinceBeat = 0;
     mutable std::vector<std::string> m_skipped;
 };

@@ -69,16 +69,23 @@ qint64 ItemList::sizeAt(std::size_t index) const
     return size == unknownSize ? -1 : qint64(size);
 }
 
-void ItemList::add(std::string_view folder, std::string_view name, qint64 size)
+void ItemList::add(std::string_view folder, std::string_view name, qint64 size, FolderId id,
+                   FolderId itemId)
 {
     keepSize(size);
+    if (itemId.known()) {
+        m_itemIds.resize(m_size);
+        m_itemIds.push_back(itemId);
+    }
 
     if (m_runs.empty() || m_folders[m_runs.back().folder] != folder) {
         // Folders come in stretches, and there are few of them.
         const auto known = std::find(m_folders.begin(), m_folders.end(), folder);
         const auto index = std::uint32_t(known - m_folders.begin());
-        if (known == m_folders.end())
+        if (known == m_folders.end()) {
             m_folders.emplace_back(folder);
+            m_folderIds.push_back(id);
+        }
         m_runs.push_back({m_size, index});
     }
 
@@ -115,8 +122,13 @@ Item ItemList::const_iterator::operator*() const
 {
     const Block &block = m_list->m_blocks[m_block];
     const char *name = block.bytes.get() + m_offset;
-    return {m_list->m_account, m_list->m_folders[m_list->m_runs[m_run].folder],
-            std::string_view(name, std::strlen(name)), m_list->sizeAt(m_index)};
+    const std::uint32_t folder = m_list->m_runs[m_run].folder;
+    return {m_list->m_account,
+            m_list->m_folders[folder],
+            std::string_view(name, std::strlen(name)),
+            m_list->sizeAt(m_index),
+            m_list->m_folderIds[folder],
+            m_index < m_list->m_itemIds.size() ? m_list->m_itemIds[m_index] : FolderId {}};
 }
 
 ItemList::const_iterator &ItemList::const_iterator::operator++()

@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+#include "folderlisting.h"
+
 // One entry below an account folder: the account folder as the settings name
 // it (native bytes; it may itself be a link), the folder below it as
 // components joined with "/" (empty for the account folder itself), and the
@@ -22,6 +24,11 @@ struct Item
     // Its bytes as the scan read them with its status, where that was read
     // and gave them (ItemSize takes them as they are); -1 otherwise.
     qint64 size = -1;
+    // The folder that held it when it was scanned, where known: the move
+    // refuses an item whose folder has since been put in another's place.
+    FolderId folderId {};
+    // The item's own identity, for a folder that goes whole, where known.
+    FolderId id {};
 
     // The whole path, joined with the platform's separator.
     std::string path() const;
@@ -43,9 +50,13 @@ public:
     void setAccount(std::string account) { m_account = std::move(account); }
 
     // Appends `name` in `folder` (relative to the account, "/" between
-    // components), with its bytes where known (Item::size).  Consecutive
-    // items of one folder share its stored path.
-    void add(std::string_view folder, std::string_view name, qint64 size = -1);
+    // components), with its bytes where known (Item::size), which the scan
+    // found in the folder `id`.  Consecutive items of one folder share its
+    // stored path; a folder keeps the first identity it was given.
+    // `itemId` is the entry's own, for a folder that goes whole; only lists
+    // given one pay for keeping them.
+    void add(std::string_view folder, std::string_view name, qint64 size = -1, FolderId id = {},
+             FolderId itemId = {});
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -85,6 +96,8 @@ private:
 
     std::string m_account;
     std::vector<std::string> m_folders;
+    std::vector<FolderId> m_folderIds; // beside m_folders
+    std::vector<FolderId> m_itemIds; // by item, up to the last one given
     std::vector<Run> m_runs;
     // Names, each followed by a zero byte (no file name holds one).
     std::vector<Block> m_blocks;

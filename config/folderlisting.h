@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,22 @@ struct FolderEntry
 };
 
 enum class ListingDetail { Kind, KindAndModified };
+
+// Which folder an open folder is, as the file system tells folders apart
+// (device and file number), so that one opened again by name later can be
+// told from another put in its place.  Zero where the platform does not say.
+struct FolderId
+{
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    bool known() const { return device != 0 || file != 0; }
+    bool operator==(const FolderId &other) const
+    {
+        return device == other.device && file == other.file;
+    }
+    bool operator!=(const FolderId &other) const { return !(*this == other); }
+};
 
 // Calls `visit` for every entry of the folder at `path` (native bytes) except
 // "." and "..", in the order in which the file system returns them.  Throws
@@ -69,6 +86,13 @@ public:
     OpenFolder folder(const std::string &name) const;
 
     bool isOpen() const { return m_open; }
+    // The folder's identity; unknown when it is not open or the platform
+    // does not say.
+    FolderId id() const;
+    // The identity of the entry `name` directly inside, as it stands (a
+    // link's own); unknown when it cannot be read or the platform does not
+    // say.
+    FolderId entryId(const std::string &name) const;
     // For messages only; never used to reach the folder again.
     const std::string &path() const { return m_path; }
 

@@ -519,6 +519,14 @@ int RecycleBin::Private::folderOf(const Item &item, const std::string &path)
         refuse(path, "cannot open the folder " + reached + " (a link or not a folder?)", error,
                MoveSide::Source);
     }
+    // Opened by name again: a folder put in the scanned one's place since
+    // holds other things under the same names.
+    struct stat now;
+    if (item.folderId.known()
+        && (fstat(fd.get(), &now) != 0 || std::uint64_t(now.st_dev) != item.folderId.device
+            || std::uint64_t(now.st_ino) != item.folderId.file))
+        refuse(path, "its folder " + reached + " is no longer the folder that was scanned",
+               RefusalKind::Changed);
     openFd = std::move(fd);
     openAccount = item.account;
     openFolder = item.folder;
@@ -534,6 +542,12 @@ Trashed RecycleBin::Private::moveItem(const Item &item)
     const int parent = folderOf(item, full);
     if (parent < 0)
         return gone();
+    // A month folder put in the scanned one's place holds what the scan
+    // never saw.
+    struct stat st;
+    if (item.id.known() && fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && (std::uint64_t(st.st_dev) != item.id.device || std::uint64_t(st.st_ino) != item.id.file))
+        refuse(full, "it is no longer the folder that was scanned", RefusalKind::Changed);
     return moveAt(parent, name, full, full, [&] {
         // Below the account folder no component is a link (each was opened
         // without following one), so this is the real place of the item.

@@ -148,6 +148,22 @@ OpenFolder OpenFolder::account(const std::string &path)
     return result;
 }
 
+FolderId OpenFolder::id() const
+{
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+FolderId OpenFolder::entryId(const std::string &name) const
+{
+    struct stat st;
+    if (m_fd < 0 || fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
 OpenFolder OpenFolder::folder(const std::string &name) const
 {
     OpenFolder result;

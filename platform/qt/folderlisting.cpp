@@ -114,6 +114,18 @@ OpenFolder OpenFolder::account(const std::string &path)
     return result;
 }
 
+FolderId OpenFolder::id() const
+{
+    // Qt names no file number: a folder put in another's place after the
+    // scan is not told apart here.
+    return {};
+}
+
+FolderId OpenFolder::entryId(const std::string &) const
+{
+    return {};
+}
+
 OpenFolder OpenFolder::folder(const std::string &name) const
 {
     OpenFolder result;

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void throughLinks_data();
     void swappedAfterScan_data();
     void swappedAfterScan();
+    void swappedDuringScan_data();
+    void swappedDuringScan();
     void throughLinks();
     void twoInstances();
     void goneBeforeItsTurn();
@@ -1104,6 +1106,110 @@ void TestUndo::swappedAfterScan()
     QCOMPARE(run.moved(), 0);
     QCOMPARE(AccountFixture::contents(moved), accountBefore);
     QCOMPARE(AccountFixture::contents(link ? backup : m_account), backupBefore);
+    QCOMPARE(FixtureTree::entries(trashPart("files")), std::set<std::string>());
+}
+
+void TestUndo::swappedDuringScan_data()
+{
+    QTest::addColumn<QString>("swapped"); // below the account, "" for the account folder
+    QTest::addColumn<QString>("after"); // swapped once the scan has listed this folder
+    QTest::addColumn<bool>("link"); // for a link to the backup's, else for the backup's own
+    QTest::addColumn<QString>("reason"); // in the account's refusal
+
+    const QString replaced = QStringLiteral("is no longer the folder that was scanned");
+    const QString linked = QStringLiteral("cannot open the folder");
+    const QString account = QStringLiteral("changed while it was scanned");
+    QTest::newRow("month root for a link, once listed")
+        << QStringLiteral("FileStorage/File") << QStringLiteral("FileStorage/File") << true
+        << linked;
+    QTest::newRow("month root for another folder, once listed")
+        << QStringLiteral("FileStorage/File") << QStringLiteral("FileStorage/File") << false
+        << replaced;
+    QTest::newRow("flat folder for a link, once listed")
+        << QStringLiteral("Video") << QStringLiteral("Video") << true << linked;
+    QTest::newRow("flat folder for another folder, later in the scan")
+        << QStringLiteral("Video") << QStringLiteral("FileStorage/Video") << false << replaced;
+    QTest::newRow("month folder that goes whole, for another folder")
+        << QStringLiteral("FileStorage/Image/2019-01") << QStringLiteral("FileStorage/Image")
+        << false << replaced;
+    QTest::newRow("the account folder for a link, mid-scan")
+        << QString() << QStringLiteral("Files") << true << account;
+    QTest::newRow("the account folder for another folder, mid-scan")
+        << QString() << QStringLiteral("Files") << false << account;
+}
+
+// A folder swapped while the scan is below it, for a link or for another
+// folder of the same names: nothing is taken from what now stands there,
+// the account is refused at that folder with its reason, the other account
+// is cleaned, and once the folder is back every item the run moved comes
+// back from the trash.
+void TestUndo::swappedDuringScan()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QString, after);
+    QFETCH(bool, link);
+    QFETCH(QString, reason);
+    const std::string root = m_dir->path().toStdString();
+    const std::string other = root + "/data/wxid_b";
+    const std::string backup = root + "/backup";
+    for (const std::string &folder : {m_account, other, backup})
+        QCOMPARE(AccountFixture::build(folder), std::string());
+    const Tree accountBefore = AccountFixture::contents(m_account);
+    const Tree otherBefore = AccountFixture::contents(other);
+    const Tree backupBefore = AccountFixture::contents(backup);
+
+    const std::string below = swapped.isEmpty() ? std::string() : "/" + swapped.toStdString();
+    const std::string place = m_account + below;
+    const std::string aside = place + ".real";
+    bool done = false;
+    ExpiredScan scan;
+    scan.setListed([&](const std::string &folder) {
+        // The first account only: the second is scanned after it.
+        if (done || folder != after.toStdString())
+            return;
+        done = true;
+        QCOMPARE(std::rename(place.c_str(), aside.c_str()), 0);
+        if (link)
+            QCOMPARE(FixtureTree::makeLink(backup + below, place), std::string());
+        else
+            QCOMPARE(std::rename((backup + below).c_str(), place.c_str()), 0);
+    });
+    CleaningRun run(std::move(scan));
+    run.plan(Document::parse(
+        ConfigJson::document({QString::fromStdString(m_account), QString::fromStdString(other)},
+                             {ConfigJson::record("wxid_a", "365", "true", "cfpv"),
+                              ConfigJson::record("wxid_b", "365", "true", "cfpv")})
+            .toStdString()));
+    QVERIFY(done);
+    {
+        CleanRecord::Writer record(m_record);
+        run.setRecord(&record);
+        run.run();
+    }
+    std::vector<std::string> refused = run.refusedAccounts();
+    for (const std::string &line : run.refusals())
+        refused.push_back(line);
+    QCOMPARE(int(refused.size()), 1);
+    QVERIFY2(QString::fromStdString(refused[0]).contains(reason), refused[0].c_str());
+    // Nothing was taken from the folder put in its place.
+    if (link) {
+        QVERIFY(std::remove(place.c_str()) == 0);
+    } else {
+        QCOMPARE(std::rename(place.c_str(), (backup + below).c_str()), 0);
+    }
+    QCOMPARE(AccountFixture::contents(backup), backupBefore);
+    QCOMPARE(std::rename(aside.c_str(), place.c_str()), 0);
+    // The other account went on.
+    QVERIFY(AccountFixture::contents(other) != otherBefore);
+
+    UndoRun undo(m_record);
+    undo.setAccountFolders({m_account, other});
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.placeTaken + summary.notInTrash + summary.failed, 0);
+    QCOMPARE(summary.files + summary.folders, run.moved());
+    QCOMPARE(AccountFixture::contents(m_account), accountBefore);
+    QCOMPARE(AccountFixture::contents(other), otherBefore);
     QCOMPARE(FixtureTree::entries(trashPart("files")), std::set<std::string>());
 }
 

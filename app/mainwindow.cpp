@@ -60,6 +60,12 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     (config_exists ? m_clean : m_config)->setFocus(Qt::OtherFocusReason);
     refreshUndo();
     refreshDetails();
+    if (config_exists) {
+        // Like the estimate, after the first frame: the sweep reads every
+        // info file of the trash, which would otherwise slow the frame.
+        m_sweepAfterFirstFrame = true;
+        QTimer::singleShot(firstFrameWaitMilliseconds, this, &MainWindow::startDeferredEstimate);
+    }
     if (config_exists && m_estimate) {
         // The scan starts once the first frame is on screen (event()): its
         // thread and its reading of config.json need not hold the window up.
@@ -86,13 +92,19 @@ MainWindow::~MainWindow()
 bool MainWindow::event(QEvent *event)
 {
     // Queued, so that the frame being painted is flushed first.
-    if (event->type() == QEvent::Paint && m_estimateAfterFirstFrame)
+    if (event->type() == QEvent::Paint && (m_estimateAfterFirstFrame || m_sweepAfterFirstFrame))
         QTimer::singleShot(0, this, &MainWindow::startDeferredEstimate);
     return Window::event(event);
 }
 
 void MainWindow::startDeferredEstimate()
 {
+    // Queued first, so that the estimate finds the trash swept; a clean or
+    // an undo since has cleared the flag, and swept for itself.
+    if (m_sweepAfterFirstFrame) {
+        m_sweepAfterFirstFrame = false;
+        sweepOrphans();
+    }
     // Any estimate asked for since (a save, a clean) has cleared the flag.
     if (m_estimateAfterFirstFrame)
         requestEstimate();

@@ -114,7 +114,8 @@ private:
     void requestEstimate(std::optional<Tally> freed = std::nullopt);
     // Before a clean or an undo: no estimate runs until it ends.
     void holdEstimate();
-    // The estimate of start-up, unless another has been asked for since.
+    // The sweep and the estimate of start-up, unless a run or another
+    // estimate has been asked for since.
     void startDeferredEstimate();
     // The optional label lab_undo: puts back what the last clean moved
     // (mainwindow_undo.cpp).
@@ -126,6 +127,11 @@ private:
     void openHistory();
     // Enables lab_undo, or not, with its tip.
     void showUndoable(bool undoable);
+    // After the first frame, off the GUI thread: removes the info files
+    // that a clean stopped mid-move left without their item
+    // (mainwindow_undo.cpp).  A clean or an undo pressed meanwhile waits for
+    // it (holdEstimate()).
+    void sweepOrphans();
 
     // After a clean has run: its summary in the status line, with the first
     // refused item and why (mainwindow_summary.cpp).
@@ -174,6 +180,8 @@ private:
     int m_barBefore = 0;
     // A close came during the run: it ends the program once the run stops.
     bool m_closeAfterRun = false;
+    // So does the start-up sweep of the trash (sweepOrphans()).
+    bool m_sweepAfterFirstFrame = false;
     // The last press found the client running and asked the user to close
     // it; the next press goes ahead (mainwindow_clean.cpp).
     bool m_clientWarned = false;

@@ -38,6 +38,7 @@ void MainWindow::holdEstimate()
     // through, with a second copy of every item in memory beside the run's.
     // The run asks for a fresh one when it ends.
     m_estimateAfterFirstFrame = false;
+    m_sweepAfterFirstFrame = false; // the run sweeps for itself
     if (m_estimator)
         m_estimator->cancel();
 }

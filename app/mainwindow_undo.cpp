@@ -17,6 +17,7 @@
 #include "estimator.h"
 #include "programfiles.h"
 #include "runprogress.h"
+#include "trashorphans.h"
 #include "undojob.h"
 #include "undorun.h"
 
@@ -60,6 +61,28 @@ void MainWindow::showUndoable(bool undoable)
         return;
     m_undo->setEnabled(undoable);
     m_undo->setToolTip(undoable ? m_undoTip : shown(nothingText));
+}
+
+void MainWindow::sweepOrphans()
+{
+    // On the estimator's thread, which a clean or an undo stops and waits
+    // for before it starts, so that the sweep never runs beside one.
+    if (!m_estimator)
+        m_estimator = new Estimator(this);
+    const QString configPath = ProgramFiles::of(working_dir).configFile();
+    m_estimator->request(
+        // Not given up for the estimate that follows it at once: it is
+        // short, and a clean pressed meanwhile waits for its end.
+        [configPath](const Estimate::Checkpoint &) {
+            TrashOrphans::sweep(UndoRun::accountFoldersOf(ConfigFile::read(configPath)),
+                                TrashOrphans::settledAge);
+            return std::vector<Tally>();
+        },
+        [](const Estimator::Result &result) {
+            if (result.failed)
+                std::fprintf(stderr, "chatsweep: the trash was not swept: %s\n",
+                             result.why.c_str());
+        });
 }
 
 void MainWindow::undoLastClean()

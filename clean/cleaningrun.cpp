@@ -119,7 +119,7 @@ bool CleaningRun::run()
     for (const std::unique_ptr<multiDeleteThread> &worker : m_workers)
         accounts.push_back(worker->files().empty() ? worker->folders().account()
                                                    : worker->files().account());
-    TrashOrphans::sweep(accounts, std::chrono::minutes(10));
+    TrashOrphans::sweep(accounts, TrashOrphans::settledAge);
     // Where the bin says beforehand where an item goes, its line is written
     // before it moves, so that a kill at any point leaves no item in the
     // trash that the record does not know; elsewhere it follows the move.

@@ -9,6 +9,11 @@
 // that cannot be restored.  These are found and removed.
 namespace TrashOrphans {
 
+// How old an info file must be before it is taken for an orphan: a clean
+// writes it a moment before its item moves, and a clean of another copy of
+// the program (another program folder, another lock) may be under way.
+constexpr std::chrono::seconds settledAge = std::chrono::minutes(10);
+
 // Removes every info file, in the trashes that items of `accountFolders`
 // (native bytes, absolute) go to, whose Path= lies below one of those
 // folders, whose item is absent from the trash's files/ folder, and which

@@ -8,6 +8,7 @@
 #include "error.h"
 #include "folderlisting.h"
 #include "storedpath.h"
+#include "trashorphans.h"
 
 UndoRun::UndoRun(const QString &recordPath, std::unique_ptr<TrashRestore> back)
     : m_path(recordPath)
@@ -16,6 +17,7 @@ UndoRun::UndoRun(const QString &recordPath, std::unique_ptr<TrashRestore> back)
 
 void UndoRun::setAccountFolders(std::vector<std::string> folders)
 {
+    m_accounts = folders;
     m_back->setAccountFolders(std::move(folders));
 }
 
@@ -49,6 +51,9 @@ UndoRun::Summary UndoRun::run()
     CleanRecord::RunLock lock(m_path);
     if (!lock.tryLock())
         throw Error(QStringLiteral("another instance is cleaning or undoing with %1").arg(m_path));
+    // What a clean stopped mid-move left in the trash, its item never come,
+    // is no entry anyone could restore.
+    TrashOrphans::sweep(m_accounts, TrashOrphans::settledAge);
     std::vector<CleanRecord::Entry> again;
     int handled = 0;
     // Each item back is noted at once, so that an undo cut short leaves a

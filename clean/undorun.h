@@ -36,7 +36,9 @@ public:
                      std::unique_ptr<TrashRestore> back = TrashRestore::forPlatform());
 
     // The account folders that the settings name: items go back only below
-    // them.  Not set, the record's own account folders are trusted.
+    // them, and run() first removes the info files that a clean stopped
+    // mid-move left without their item in their trashes.  Not set, the
+    // record's own account folders are trusted, and nothing is swept.
     void setAccountFolders(std::vector<std::string> folders);
     // The account folders of a settings document, as the clean reads them;
     // none when it has no list of them.
@@ -65,6 +67,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<TrashRestore> m_back;
+    std::vector<std::string> m_accounts;
     // Where each item's line begins in the record.
     std::vector<std::uint64_t> m_offsets;
     std::function<void(int)> m_progress;

@@ -136,6 +136,8 @@ private Q_SLOTS:
     void twoInstances();
     void goneBeforeItsTurn();
     void orphanSweep();
+    void sweptBeforeUndo_data();
+    void sweptBeforeUndo();
     void undoCutShort();
     void folderMadeAgain();
     void layouts_data();
@@ -824,6 +826,58 @@ void TestUndo::orphanSweep()
     after.erase("info");
     expected.erase("info");
     QCOMPARE(after, expected);
+}
+
+void TestUndo::sweptBeforeUndo_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("itemThere");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("ours, left by a clean stopped an hour ago")
+        << QStringLiteral("/wxid_a/Video/gone.mp4") << false << 3600 << true;
+    QTest::newRow("ours, young: another copy's move may be under way")
+        << QStringLiteral("/wxid_a/Video/gone.mp4") << false << 60 << false;
+    QTest::newRow("another program's")
+        << QStringLiteral("/elsewhere/gone.mp4") << false << 3600 << false;
+    QTest::newRow("ours, its item in the trash")
+        << QStringLiteral("/wxid_a/Video/gone.mp4") << true << 3600 << false;
+}
+
+// The undo first takes away what a clean stopped mid-move left, as the
+// console's and the window's undo both run it, and otherwise puts
+// everything back; nothing else in the trash is touched.
+void TestUndo::sweptBeforeUndo()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, itemThere);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    const int total = clean();
+    const std::string info = trashPart("info", "gone.mp4.trashinfo");
+    const std::string stored = m_dir->path().toStdString() + "/data" + path.toStdString();
+    QCOMPARE(FixtureTree::writeFile(info, TrashInfo::fileText(stored, std::time(nullptr))),
+             std::string());
+    QCOMPARE(FixtureTree::setTime(info, std::time(nullptr) - ageSeconds), std::string());
+    if (itemThere)
+        QCOMPARE(FixtureTree::writeFile(trashPart("files", "gone.mp4"), "item"), std::string());
+
+    UndoRun undo(m_record);
+    undo.setAccountFolders({m_account});
+    undo.load();
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.files + summary.folders, total);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+    QCOMPARE(FixtureTree::exists(info), !removed);
+    std::set<std::string> left;
+    if (!removed)
+        left.insert("gone.mp4.trashinfo");
+    QCOMPARE(FixtureTree::entries(trashPart("info")), left);
+    QCOMPARE(FixtureTree::entries(trashPart("files")),
+             itemThere ? std::set<std::string> {"gone.mp4"} : std::set<std::string>());
 }
 
 void TestUndo::goneBeforeItsTurn_data()

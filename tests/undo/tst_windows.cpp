@@ -3,6 +3,7 @@
 // after a clean, its undo press, and the settings window's estimate as the
 // user types.
 
+#include <ctime>
 #include <filesystem>
 
 #include <QCheckBox>
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void cleanThenUndoWherever();
     void undoLeavesTakenPlace();
     void nothingToUndo();
+    void sweptAtStartup_data();
+    void sweptAtStartup();
     void undoFailureSaysWhy();
     void settingsEstimateFollowsTyping();
 
@@ -382,6 +385,55 @@ void TestWindows::undoLeavesTakenPlace()
     QCOMPARE(text(&window, "lab_info"),
              QStringLiteral("已放回文件3个，文件夹3个。1个未能放回：原处已有同名项1个。"));
     QCOMPARE(FixtureTree::readFile(m_account + "/Video/old.mp4"), std::string("new"));
+}
+
+void TestWindows::sweptAtStartup_data()
+{
+    QTest::addColumn<QString>("below"); // the stored path, below the data folder
+    QTest::addColumn<bool>("itemThere");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("ours, left by a clean stopped an hour ago")
+        << QStringLiteral("/wxid_a/Video/gone.mp4") << false << 3600 << true;
+    QTest::newRow("ours, young: another copy's move may be under way")
+        << QStringLiteral("/wxid_a/Video/gone.mp4") << false << 60 << false;
+    QTest::newRow("another program's")
+        << QStringLiteral("/elsewhere/gone.mp4") << false << 3600 << false;
+    QTest::newRow("ours, its item in the trash")
+        << QStringLiteral("/wxid_a/Video/gone.mp4") << true << 3600 << false;
+}
+
+// At start-up the window takes away the info files that a clean stopped
+// mid-move left without their item, and nothing else of the trash.
+void TestWindows::sweptAtStartup()
+{
+    QFETCH(QString, below);
+    QFETCH(bool, itemThere);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    if (!TestSystem::trashFollowsEnvironment())
+        QSKIP("the Recycle Bin here keeps no info files of ours, and not in the test's home");
+    writeSettings(AccountFixture::settings(m_account));
+    const std::string trash = m_dir->path().toStdString() + "/home/share/Trash";
+    const std::string info = trash + "/info/gone.mp4.trashinfo";
+    for (const char *part : {"/info", "/files"})
+        QVERIFY(QDir().mkpath(QString::fromStdString(trash + part)));
+    const std::string stored = m_dir->path().toStdString() + "/data" + below.toStdString();
+    QCOMPARE(FixtureTree::writeFile(
+                 info, "[Trash Info]\nPath=" + stored + "\nDeletionDate=2026-01-01T00:00:00\n"),
+             std::string());
+    QCOMPARE(FixtureTree::setTime(info, std::time(nullptr) - ageSeconds), std::string());
+    if (itemThere)
+        QCOMPARE(FixtureTree::writeFile(trash + "/files/gone.mp4", "item"), std::string());
+    const auto accountBefore = AccountFixture::contents(m_account);
+
+    MainWindow window(m_program);
+    // The sweep runs before the start-up estimate, on the same thread.
+    QTRY_COMPARE(text(&window, "lab_estimate"), initial);
+    QCOMPARE(FixtureTree::exists(info), !removed);
+    QCOMPARE(FixtureTree::exists(trash + "/files/gone.mp4"), itemThere);
+    QCOMPARE(AccountFixture::contents(m_account), accountBefore);
 }
 
 void TestWindows::nothingToUndo()

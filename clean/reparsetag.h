@@ -22,4 +22,29 @@ constexpr std::uint32_t unknown = 0;
 // alone is safe, following a link is not).
 bool leadsElsewhere(std::uint32_t tag);
 
+// What the file system said of one item: its attributes, and for a reparse
+// point the tag of its folder entry; each call's error code where it failed
+// (a Win32 error: 2 and 3 mean nothing is there).
+struct Look
+{
+    bool attributesRead = false;
+    std::uint32_t attributes = 0;
+    std::uint32_t attributesError = 0;
+    bool tagRead = false; // looked for only with the reparse attribute
+    std::uint32_t tag = unknown;
+    std::uint32_t tagError = 0;
+};
+
+enum class Kind {
+    Absent, // nothing there: not found, or gone between the two calls
+    Plain, // no reparse point, or one whose data is its own (cloud files)
+    Link, // leads elsewhere: neither followed nor moved
+    Unreadable, // a call failed otherwise (no access, in use, a bad name):
+                // whether it is a link cannot be told, so it is refused
+};
+
+// The item's kind by what `look` says.  `error` is set to the failed call's
+// code for Unreadable, else 0.
+Kind judge(const Look &look, std::uint32_t &error);
+
 } // namespace ReparseTag

@@ -401,7 +401,16 @@ struct Batch
 void refuseLinks(const Item &item, std::string &checked, bool longAllowed)
 {
     const std::string path = item.path();
-    const auto isLink = [](const std::wstring &at) { return isLinkAt(at); };
+    // Unreadable is refused as a link is: a look that failed tells nothing.
+    const auto isLink = [&path](const std::wstring &at) {
+        std::uint32_t error = 0;
+        const ReparseTag::Kind kind = kindAt(at, error);
+        if (kind == ReparseTag::Kind::Unreadable)
+            refuse(path,
+                   "cannot tell whether " + utf8(at) + " is a link: "
+                       + describe(HRESULT_FROM_WIN32(error)));
+        return kind == ReparseTag::Kind::Link;
+    };
     std::string folder(item.account);
     folder += '\\';
     folder += item.folder;

@@ -4,23 +4,35 @@
 
 #include "reparsetag.h"
 
-bool isLinkAt(const std::wstring &path)
+ReparseTag::Kind kindAt(const std::wstring &path, std::uint32_t &error)
 {
+    ReparseTag::Look look;
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return false;
-    // The directory entry carries the tag (dwReserved0 with the reparse
-    // attribute), without opening the item: opening a cloud file could
-    // make OneDrive download it.
-    WIN32_FIND_DATAW found = {};
-    std::uint32_t tag = ReparseTag::unknown;
-    const HANDLE search = FindFirstFileW(path.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            tag = found.dwReserved0;
-        FindClose(search);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        look.attributesError = GetLastError();
+        return ReparseTag::judge(look, error);
     }
-    return ReparseTag::leadsElsewhere(tag);
+    look.attributesRead = true;
+    look.attributes = attributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // The directory entry carries the tag (dwReserved0 with the reparse
+        // attribute), without opening the item: opening a cloud file could
+        // make OneDrive download it.
+        WIN32_FIND_DATAW found = {};
+        const HANDLE search = FindFirstFileW(path.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            look.tagError = GetLastError();
+        } else {
+            FindClose(search);
+            look.tagRead = true;
+            // The newer of the two looks: the item may have changed between.
+            look.attributes = found.dwFileAttributes;
+            look.tag = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                ? std::uint32_t(found.dwReserved0)
+                : ReparseTag::unknown;
+        }
+    }
+    return ReparseTag::judge(look, error);
 }
 
 bool inUseAt(const std::wstring &path)

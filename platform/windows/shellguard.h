@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "reparsetag.h"
 
 // What stands between the shell's calls and the user on Windows: links told
 // by their reparse tag, and no dialog of the shell ever put to the user
 // while we call it.
 
-// True when the item at `path` (as the shell takes it) is a link or
-// junction, told by its reparse tag (reparsetag.h); false for an ordinary
-// item, a cloud file among them, and when nothing is there.
-bool isLinkAt(const std::wstring &path);
+// What the item at `path` (as the shell takes it) is: a link or junction
+// told by its reparse tag, an ordinary item (a cloud file among them),
+// nothing, or Unreadable when its attributes or tag could not be read for
+// another reason than its absence, with the Win32 code in `error`
+// (reparsetag.h).
+ReparseTag::Kind kindAt(const std::wstring &path, std::uint32_t &error);
 
 // True when another program holds the file or folder at `path` open so that
 // it cannot be moved (a sharing or lock violation); false when it could be

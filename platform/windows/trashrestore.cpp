@@ -150,10 +150,18 @@ public:
     // By the reparse tag: a folder that OneDrive keeps is no link.
     bool isLink(const std::string &path) override
     {
-        const std::wstring at = wide(path);
-        if (GetFileAttributesW(at.c_str()) == INVALID_FILE_ATTRIBUTES)
-            fail("cannot look at " + path, HRESULT_FROM_WIN32(GetLastError()));
-        return isLinkAt(at);
+        std::uint32_t error = 0;
+        switch (kindAt(wide(path), error)) {
+        case ReparseTag::Kind::Link:
+            return true;
+        case ReparseTag::Kind::Plain:
+            return false;
+        case ReparseTag::Kind::Absent:
+            fail("cannot look at " + path, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        case ReparseTag::Kind::Unreadable:
+            break;
+        }
+        fail("cannot tell whether " + path + " is a link", HRESULT_FROM_WIN32(error));
     }
 
     void makeFolder(const std::string &path) override

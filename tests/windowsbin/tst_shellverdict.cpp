@@ -61,6 +61,8 @@ private Q_SLOTS:
     void inUse();
     void reparseTag_data();
     void reparseTag();
+    void looked_data();
+    void looked();
 };
 
 // `states` has one letter per item: M moved, F the failed one, S stayed.
@@ -250,6 +252,63 @@ void TestShellVerdict::reparseTag()
     QFETCH(quint32, tag);
     QFETCH(bool, link);
     QCOMPARE(ReparseTag::leadsElsewhere(tag), link);
+}
+
+Q_DECLARE_METATYPE(ReparseTag::Kind)
+
+// What a look at an item found, as the two calls reported it: a failure
+// other than "not found" refuses the item as a link does, never passes it
+// for an ordinary one.
+void TestShellVerdict::looked_data()
+{
+    QTest::addColumn<bool>("attributesRead");
+    QTest::addColumn<quint32>("attributes"); // else the error of the attribute read
+    QTest::addColumn<int>("tagRead"); // 1 read, 0 failed, -1 not asked
+    QTest::addColumn<quint32>("tag"); // else the error of the tag read
+    QTest::addColumn<ReparseTag::Kind>("kind");
+    QTest::addColumn<quint32>("error");
+
+    using K = ReparseTag::Kind;
+    const quint32 file = 0x20; // FILE_ATTRIBUTE_ARCHIVE
+    const quint32 reparse = 0x400 | 0x10; // a reparse point that is a folder
+    QTest::newRow("ordinary file") << true << file << -1 << 0u << K::Plain << 0u;
+    QTest::newRow("not found") << false << 2u << -1 << 0u << K::Absent << 0u;
+    QTest::newRow("its folder not found") << false << 3u << -1 << 0u << K::Absent << 0u;
+    QTest::newRow("access denied") << false << 5u << -1 << 0u << K::Unreadable << 5u;
+    QTest::newRow("sharing violation") << false << 32u << -1 << 0u << K::Unreadable << 32u;
+    QTest::newRow("a name the system refuses") << false << 123u << -1 << 0u << K::Unreadable
+                                               << 123u;
+    QTest::newRow("network path gone") << false << 53u << -1 << 0u << K::Unreadable << 53u;
+    QTest::newRow("junction") << true << reparse << 1 << 0xA0000003u << K::Link << 0u;
+    QTest::newRow("symbolic link") << true << reparse << 1 << 0xA000000Cu << K::Link << 0u;
+    QTest::newRow("OneDrive folder") << true << reparse << 1 << 0x9000F01Au << K::Plain << 0u;
+    QTest::newRow("reparse point, tag read denied")
+        << true << reparse << 0 << 5u << K::Unreadable << 5u;
+    QTest::newRow("reparse point, gone before its tag was read")
+        << true << reparse << 0 << 2u << K::Absent << 0u;
+    QTest::newRow("reparse point, tag 0") << true << reparse << 1 << 0u << K::Link << 0u;
+    QTest::newRow("no longer a reparse point at the second look")
+        << true << file << 1 << 0u << K::Plain << 0u;
+}
+
+void TestShellVerdict::looked()
+{
+    QFETCH(bool, attributesRead);
+    QFETCH(quint32, attributes);
+    QFETCH(int, tagRead);
+    QFETCH(quint32, tag);
+    QFETCH(ReparseTag::Kind, kind);
+    QFETCH(quint32, error);
+    ReparseTag::Look look;
+    look.attributesRead = attributesRead;
+    (attributesRead ? look.attributes : look.attributesError) = attributes;
+    if (tagRead >= 0) {
+        look.tagRead = tagRead == 1;
+        (look.tagRead ? look.tag : look.tagError) = tag;
+    }
+    std::uint32_t reported = 99;
+    QCOMPARE(ReparseTag::judge(look, reported), kind);
+    QCOMPARE(quint32(reported), error);
 }
 
 QTEST_GUILESS_MAIN(TestShellVerdict)

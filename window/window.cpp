@@ -6,6 +6,9 @@
 #include <QEasingCurve>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -124,11 +127,53 @@ void Window::loadForm(const QString &path)
     Accessibility::makeStatusLine(m_info);
 }
 
+namespace {
+
+// True when a font's lines stand far taller than its size: no font made for
+// text does that (their lines are 1.1 to 1.5 times the size).
+bool outOfProportion(const QFont &font)
+{
+    const int pixels = QFontInfo(font).pixelSize();
+    return pixels > 0 && QFontMetricsF(font).lineSpacing() > 2.0 * pixels;
+}
+
+// The desktop's font, unless it is out of proportion.  Wine without fonts
+// of its own has no Tahoma for "MS Shell Dlg 2" and takes the first family
+// it has; with Debian's fonts that is DejaVu Math TeX Gyre, whose lines, as
+// Windows measures them (from the font's Windows ascent and descent, made
+// tall for stacked formulas), are over four times its size: 51 pixels at 12.
+// Every field and button of the forms then stood about twice as tall.  In
+// its place: the first of the usual faces for Chinese text that the system
+// has and that measures sanely, at the desktop's size.
+QFont usableDesktopFont()
+{
+    const QFont desktop = QApplication::font();
+    if (!outOfProportion(desktop))
+        return desktop;
+    const QFontDatabase fonts;
+    for (const char *family : {"Microsoft YaHei UI", "Microsoft YaHei", "Segoe UI", "Tahoma",
+                               "WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans"}) {
+        if (!fonts.hasFamily(QLatin1String(family)))
+            continue;
+        QFont font = desktop;
+        font.setFamily(QLatin1String(family));
+            if (!outOfProportion(font))
+            return font;
+    }
+    return desktop;
+}
+
+} // namespace
+
 void Window::scaleFonts(QWidget *root)
 {
     // Sizes are the desktop's font size times the form's "fontScale", so that
     // a larger desktop font makes every text larger; the style sheets set none.
-    const QFont desktop = QApplication::font();
+    const QFont desktop = usableDesktopFont();
+    // For the whole program: the style sheets resolve each widget's font
+    // anew from the application's.
+    if (desktop != QApplication::font())
+        QApplication::setFont(desktop);
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         bool isNumber = false;
         const double scale = widget->property("fontScale").toDouble(&isNumber);

@@ -407,8 +407,8 @@ void refuseLinks(const Item &item, std::string &checked, bool longAllowed)
         const ReparseTag::Kind kind = kindAt(at, error);
         if (kind == ReparseTag::Kind::Unreadable)
             refuse(path,
-                   "cannot tell whether " + utf8(at) + " is a link: "
-                       + describe(HRESULT_FROM_WIN32(error)));
+                   "cannot tell whether " + utf8(at)
+                       + " is a link: " + describe(HRESULT_FROM_WIN32(error)));
         return kind == ReparseTag::Kind::Link;
     };
     std::string folder(item.account);

@@ -276,8 +276,8 @@ void TestShellVerdict::looked_data()
     QTest::newRow("its folder not found") << false << 3u << -1 << 0u << K::Absent << 0u;
     QTest::newRow("access denied") << false << 5u << -1 << 0u << K::Unreadable << 5u;
     QTest::newRow("sharing violation") << false << 32u << -1 << 0u << K::Unreadable << 32u;
-    QTest::newRow("a name the system refuses") << false << 123u << -1 << 0u << K::Unreadable
-                                               << 123u;
+    QTest::newRow("a name the system refuses")
+        << false << 123u << -1 << 0u << K::Unreadable << 123u;
     QTest::newRow("network path gone") << false << 53u << -1 << 0u << K::Unreadable << 53u;
     QTest::newRow("junction") << true << reparse << 1 << 0xA0000003u << K::Link << 0u;
     QTest::newRow("symbolic link") << true << reparse << 1 << 0xA000000Cu << K::Link << 0u;

@@ -176,6 +176,11 @@ assert pairs(written) == pairs(expected), open(config).read()
 PY
 first=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["users"][0]["wechat_id"])' "$config")
 shot windows-settings "$settings"
+# As tall as on Linux at 100 % (some 460 pixels): a face whose lines stand
+# far taller than its size (Wine's stand-in for "MS Shell Dlg 2" without
+# fonts of its own) made every field about twice as tall, near 700.
+geometry "$settings"
+((wh <= 560)) || e2e_fail "the settings window stands $wh pixels tall (about 460 on Linux)"
 
 # The account chooser has the focus at opening; the next control is
 # "参与清理" (the layout moves with what the chooser shows, the order not).

@@ -9,10 +9,12 @@
 #include "recyclebin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 // windows.h first: the shell's headers need its types.
@@ -497,11 +499,39 @@ RefusalKind kindOfOperation(int result)
 
 } // namespace
 
+namespace {
+
+// Which folder stands at `path` (links followed: the account folder may be
+// one, by the user's choice), by its volume and file index; nothing when it
+// cannot be opened.
+std::optional<std::array<DWORD, 3>> folderIdAt(const std::string &path)
+{
+    const HANDLE folder
+        = CreateFileW(QString::fromStdString(path).toStdWString().c_str(), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const bool read = GetFileInformationByHandle(folder, &information);
+    CloseHandle(folder);
+    if (!read)
+        return std::nullopt;
+    return std::array<DWORD, 3> {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                                 information.nFileIndexLow};
+}
+
+} // namespace
+
 struct RecycleBin::Private
 {
     // Unknown until the first batch has asked the shell.
     enum class Way { Unknown, FileOperation, OneByOne };
     Way way = Way::Unknown;
+    // The account folders held from their scan, by their file IDs: the shell
+    // takes paths, so each batch checks that its account's name still leads
+    // to the folder that was scanned.
+    std::map<std::string, std::array<DWORD, 3>> heldAccounts;
 
     void batch(const Batch &batch, const Reported &moved);
     void fileOperation(const Batch &batch, const Reported &moved);
@@ -514,10 +544,6 @@ RecycleBin::RecycleBin()
 { }
 
 RecycleBin::~RecycleBin() = default;
-
-// The shell moves items by their paths: no account folder is held open, and
-// each move names it afresh.
-void RecycleBin::holdAccountFolder(const std::string &) { }
 
 Trashed RecycleBin::moveToTrash(const Item &item)
 {
@@ -534,8 +560,31 @@ Trashed RecycleBin::moveToTrash(const std::string &path)
     return where;
 }
 
+void RecycleBin::holdAccountFolder(const std::string &account)
+{
+    const std::optional<std::array<DWORD, 3>> id = folderIdAt(account);
+    const auto held = d->heldAccounts.find(account);
+    if (held == d->heldAccounts.end()) {
+        if (id)
+            d->heldAccounts.emplace(account, *id);
+        return;
+    }
+    if (!id || *id != held->second)
+        throw Error("the account folder " + account + " changed while it was scanned");
+}
+
 void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)
 {
+    // Before anything of the account moves: a folder put in the scanned
+    // one's place holds other things under the same names.
+    const std::string &account = files.empty() ? folders.account() : files.account();
+    const auto held = d->heldAccounts.find(account);
+    if (held != d->heldAccounts.end() && (!files.empty() || !folders.empty())
+        && folderIdAt(account) != std::optional<std::array<DWORD, 3>>(held->second)) {
+        const Item first = files.empty() ? *folders.begin() : *files.begin();
+        refuse(first.path(),
+               "its account folder " + account + " is no longer the folder that was scanned");
+    }
     Batch batch;
     batch.items.reserve(files.size() + folders.size());
     batch.paths.reserve(files.size() + folders.size());

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void ledgerPastAnItemGone();
     void stopAsked_data();
     void stopAsked();
+    void accountSwapped_data();
+    void accountSwapped();
 
 private:
     std::unique_ptr<TestSystem::TemporaryDir> m_home;
@@ -782,6 +784,65 @@ void TestCleaningRun::ledgerPastAnItemGone()
     QCOMPARE(moved.files, qint64(2));
     QCOMPARE(moved.bytes, quint64(sizes.value(order.at(0)) + sizes.value(order.at(2))));
     QVERIFY(ledger.refused().empty());
+void TestCleaningRun::accountSwapped_data()
+{
+    QTest::addColumn<bool>("duringScan"); // else between the scan and the move
+    QTest::newRow("between the scan and the move") << false;
+    QTest::newRow("while the scan is below it") << true;
+}
+
+// The first account folder is swapped for another folder of the same names:
+// nothing moves from either, the account is refused with its reason, and
+// the second account is cleaned.  Where the bin takes paths (Windows), by
+// the folder's file ID; elsewhere by the folder held open.
+void TestCleaningRun::accountSwapped()
+{
+    QFETCH(bool, duringScan);
+    const QString first = m_home->path() + QStringLiteral("/first");
+    const QString second = m_home->path() + QStringLiteral("/second");
+    const QString backup = m_home->path() + QStringLiteral("/backup");
+    for (const QString &account : {first, second, backup}) {
+        QVERIFY(makeFile(account + QStringLiteral("/Files/old.doc"), 900));
+        QVERIFY(makeFile(account + QStringLiteral("/FileStorage/File/2019-01/a.doc"), 900));
+    }
+    const QString aside = first + QStringLiteral(".real");
+    const auto swap = [&] {
+        QVERIFY(QDir().rename(first, aside));
+        QVERIFY(QDir().rename(backup, first));
+    };
+    bool swapped = false;
+    ExpiredScan scan([] { return Moment {fixedNow, 0}; });
+    scan.setListed([&](const std::string &folder) {
+        if (duringScan && !swapped && folder == "Files") {
+            swapped = true;
+            swap();
+        }
+    });
+    CleaningRun run(std::move(scan));
+    run.plan(Document::parse(ConfigJson::document({first, second},
+                                                  {ConfigJson::record("a", "365", "true", "f"),
+                                                   ConfigJson::record("b", "365", "true", "f")})
+                                 .toStdString()));
+    QCOMPARE(swapped, duringScan);
+    if (!duringScan)
+        swap();
+    const QStringList before = manifest(m_home->path());
+    StdoutCapture capture;
+    run.run();
+
+    std::vector<std::string> refused = run.refusedAccounts();
+    for (const std::string &line : run.refusals())
+        refused.push_back(line);
+    QCOMPARE(int(refused.size()), 1);
+    QVERIFY2(QString::fromStdString(refused[0])
+                 .contains(duringScan ? QStringLiteral("changed while it was scanned")
+                                      : QStringLiteral("no longer the folder that was scanned")),
+             refused[0].c_str());
+    QCOMPARE(run.moved(), 2);
+    QStringList expected = before;
+    QVERIFY(expected.removeOne(QStringLiteral("second/Files/old.doc")));
+    QVERIFY(expected.removeOne(QStringLiteral("second/FileStorage/File/2019-01/a.doc")));
+    QCOMPARE(manifest(m_home->path()), expected);
 }
 
 void TestCleaningRun::stopAsked_data()

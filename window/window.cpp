@@ -157,7 +157,7 @@ QFont usableDesktopFont()
             continue;
         QFont font = desktop;
         font.setFamily(QLatin1String(family));
-            if (!outOfProportion(font))
+        if (!outOfProportion(font))
             return font;
     }
     return desktop;

@@ -122,13 +122,17 @@ bool CleaningRun::run()
     TrashOrphans::sweep(accounts, TrashOrphans::settledAge);
     // Where the bin says beforehand where an item goes, its line is written
     // before it moves, so that a kill at any point leaves no item in the
-    // trash that the record does not know; elsewhere it follows the move.
+    // trash that the record does not know; where it says so only afterwards,
+    // a line without the place comes first and the whole one follows.
     bool noted = false;
     if (m_record) {
         m_recycleBin.setBeforeMove(
             [this, &noted](const Item &item, bool folder, const Trashed &where) {
+                // Without its place in the bin (Windows names it only once the
+                // item has moved), a line that the one after the move stands
+                // for: a kill in between leaves the undo something to look for.
                 m_record->append({folder, std::string(item.account), item.path(), where.file});
-                noted = true;
+                noted = !where.file.empty();
             });
     }
     for (const std::unique_ptr<multiDeleteThread> &worker : m_workers) {

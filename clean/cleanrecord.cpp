@@ -125,20 +125,26 @@ std::vector<std::string> fields(const std::string &body)
     }
 }
 
-// An item line ("F" a file, "D" a folder), or a line noting that the undo
-// put such an item back ("BF", "BD"), which sets `putBack`.
+// An item line ("F" a file, "D" a folder), a line written before an item
+// whose place in the bin is known only once it has moved ("PF", "PD": no
+// location), or a line noting that the undo put such an item back ("BF",
+// "BD", "BPF", "BPD"), which sets `putBack`.
 std::optional<CleanRecord::Entry> entryOf(const std::string &body, bool *putBack)
 {
     std::vector<std::string> parts = fields(body);
-    *putBack = !parts.empty() && parts[0].size() == 2 && parts[0][0] == 'B';
+    *putBack = !parts.empty() && parts[0].size() >= 2 && parts[0][0] == 'B';
     if (*putBack)
         parts[0].erase(0, 1);
-    if (parts.size() != 4 || (parts[0] != "F" && parts[0] != "D"))
+    const bool pending = !parts.empty() && parts[0].size() == 2 && parts[0][0] == 'P';
+    if (pending)
+        parts[0].erase(0, 1);
+    if (parts.size() != (pending ? 3u : 4u) || (parts[0] != "F" && parts[0] != "D"))
         return std::nullopt;
     const std::optional<std::string> root = decoded(parts[1]);
     const std::optional<std::string> original = decoded(parts[2]);
-    const std::optional<std::string> location = decoded(parts[3]);
-    if (!root || !original || !location || original->empty() || location->empty())
+    const std::optional<std::string> location
+        = pending ? std::optional<std::string>(std::string()) : decoded(parts[3]);
+    if (!root || !original || !location || original->empty() || (!pending && location->empty()))
         return std::nullopt;
     CleanRecord::Entry entry;
     entry.folder = parts[0] == "D";
@@ -160,6 +166,14 @@ bool sync(QFile &file)
 #endif
 }
 
+// The line an item got before it moved, where the bin names its place only
+// afterwards.
+CleanRecord::Entry pendingOf(CleanRecord::Entry entry)
+{
+    entry.location.clear();
+    return entry;
+}
+
 } // namespace
 
 namespace CleanRecord {
@@ -171,9 +185,10 @@ std::string headerLine()
 
 std::string lineFor(const Entry &entry, bool putBack)
 {
-    return withChecksum(std::string(putBack ? "B" : "") + (entry.folder ? "D " : "F ")
-                        + encoded(entry.root) + ' ' + encoded(entry.original) + ' '
-                        + encoded(entry.location));
+    const std::string kind = std::string(putBack ? "B" : "") + (entry.pending() ? "P" : "")
+        + (entry.folder ? "D " : "F ");
+    return withChecksum(kind + encoded(entry.root) + ' ' + encoded(entry.original)
+                        + (entry.pending() ? std::string() : ' ' + encoded(entry.location)));
 }
 
 namespace {
@@ -234,6 +249,9 @@ std::vector<std::uint64_t> standingOffsets(const QString &path)
         if (putBack) {
             notes.emplace_back(key, std::move(entry));
         } else {
+            // Cancels the line written before it moved, as a note would.
+            if (!entry.pending())
+                notes.emplace_back(hash(lineFor(pendingOf(entry))), pendingOf(entry));
             offsets.push_back(std::uint64_t(at));
             hashes.push_back(key);
         }
@@ -305,6 +323,14 @@ std::vector<Entry> read(const QString &path)
     eachEntry(path, [&](Entry &&entry, bool putBack, qint64) {
         const std::string key = lineFor(entry);
         if (!putBack) {
+            // Its line after the move stands for the one written before.
+            if (!entry.pending()) {
+                const auto before = standing.find(lineFor(pendingOf(entry)));
+                if (before != standing.end() && !before->second.empty()) {
+                    cancelled[before->second.front()] = true;
+                    before->second.pop_front();
+                }
+            }
             standing[key].push_back(entries.size());
             entries.push_back(std::move(entry));
             cancelled.push_back(false);
@@ -331,17 +357,27 @@ std::vector<Entry> read(const QString &path)
 
 void forEach(const QString &path, const std::function<bool(const Entry &)> &visit)
 {
-    // A note that an item is back cancels a line before it, so only a record
-    // without such notes (any record a clean has just written) can be
-    // visited as it is read.
+    // A note that an item is back cancels a line before it, and so does an
+    // item's line the one written before it moved, so only a record without
+    // either (any record a clean has just written on Linux) can be visited
+    // as it is read.
     bool notesPutBack = false;
-    eachEntry(path, [&](Entry &&, bool putBack, qint64) {
-        notesPutBack = putBack;
+    eachEntry(path, [&](Entry &&entry, bool putBack, qint64) {
+        notesPutBack = putBack || entry.pending();
         return !notesPutBack;
     });
     if (notesPutBack) {
-        for (const Entry &entry : read(path)) {
-            if (!visit(entry))
+        // By the offsets of the items still standing, a few bytes each,
+        // rather than every item held at once.
+        const std::vector<std::uint64_t> offsets = standingOffsets(path);
+        QFile file(path);
+        if (!offsets.empty() && !file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        for (const std::uint64_t offset : offsets) {
+            const std::optional<Entry> entry = entryAt(file, offset);
+            if (!entry)
+                throw Error(QStringLiteral("%1 changed while it was read").arg(path));
+            if (!visit(*entry))
                 return;
         }
         return;

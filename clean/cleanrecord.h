@@ -34,6 +34,12 @@ struct Entry
     std::string original;
     std::string location;
 
+    // Written before the item moved where the bin names its place only
+    // afterwards (Windows): no location.  The line written after the move
+    // cancels it; one that stands alone is an item that never left, or one
+    // that a kill caught between its move and that line.
+    bool pending() const { return location.empty(); }
+
     bool operator==(const Entry &other) const
     {
         return folder == other.folder && root == other.root && original == other.original

@@ -77,14 +77,17 @@ public:
     // two lists it came from.
     using Moved = std::function<void(const Item &item, bool folder, const Trashed &where)>;
 
-    // Called where the platform knows where an item goes before it moves
-    // (the freedesktop trash): once the item's info file exists, just before
-    // the item itself moves, with where it will lie and whether it is a
-    // folder item (from a batch's folders, a link among them included, or a
-    // folder itself).  What it throws stops
-    // that move: the info file is taken away again, the item stays where it
-    // is, and the Item form of moveToTrash (and so moveBatch) throws it on.
-    // Other platforms never call it; `moved` is all they say.
+    // Called just before an item moves, with whether it is a folder item
+    // (from a batch's folders, a link among them included, or a folder
+    // itself) and where it will lie where the platform knows that
+    // beforehand: in the freedesktop trash once the item's info file exists
+    // (what it throws stops that move: the info file is taken away again,
+    // the item stays where it is, and the Item form of moveToTrash, and so
+    // moveBatch, throws it on).  On Windows, with IFileOperation, as the
+    // shell announces the item, with `where` empty (the bin names the place
+    // only afterwards); what it throws ends the batch before the item moves.
+    // Where items go one by one through SHFileOperationW it is never called,
+    // and `moved` is all there is.
     using Moving = std::function<void(const Item &item, bool folder, const Trashed &where)>;
     void setBeforeMove(Moving moving) { m_beforeMove = std::move(moving); }
 

@@ -96,8 +96,49 @@ bool RecycledTrashRestore::placeReady(const std::string &root, const std::string
     return true;
 }
 
+std::optional<std::string> RecycledTrashRestore::foundInBin(const std::string &original)
+{
+    std::optional<std::string> found;
+    std::uint64_t latest = 0;
+    for (const std::string &item : m_shell->binItems(original)) {
+        const std::size_t slash = lastSeparator(item);
+        if (slash == std::string::npos || item.compare(slash + 1, 2, "$R") != 0)
+            continue;
+        std::string info = item;
+        info[slash + 2] = 'I';
+        const std::optional<std::string> bytes = m_shell->readFile(info);
+        const std::optional<QString> recorded = bytes ? originalPath(*bytes) : std::nullopt;
+        if (!recorded || !samePath(*recorded, QString::fromStdString(original)))
+            continue;
+        // The deletion time, a FILETIME after the size.
+        const std::uint64_t deleted = little(*bytes, 16, 8);
+        if (!found || deleted > latest) {
+            found = item;
+            latest = deleted;
+        }
+    }
+    return found;
+}
+
 Outcome RecycledTrashRestore::putBack(const CleanRecord::Entry &entry, std::string &why)
 {
+    if (entry.pending()) {
+        // Noted before it moved: it never left, or a kill came between its
+        // move and its line, and only the bin's own "$I…" files tell where.
+        try {
+            if (m_shell->exists(entry.original))
+                return Outcome::InPlace;
+            const std::optional<std::string> location = foundInBin(entry.original);
+            if (!location)
+                return Outcome::NotInTrash;
+            CleanRecord::Entry found = entry;
+            found.location = *location;
+            return putBack(found, why);
+        } catch (const Error &error) {
+            why = error.what();
+            return Outcome::Failed;
+        }
+    }
     const std::size_t binSlash = lastSeparator(entry.location);
     const std::size_t placeSlash = lastSeparator(entry.original);
     if (binSlash == std::string::npos || entry.location.compare(binSlash + 1, 2, "$R") != 0

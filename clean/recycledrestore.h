@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -34,6 +35,10 @@ public:
                                  const std::string &name)
         = 0;
     virtual void remove(const std::string &path) = 0;
+    // The "$R…" items of the bin that an item at `path` goes to (its
+    // drive's, the current user's), as full paths; none when there is no
+    // such bin.
+    virtual std::vector<std::string> binItems(const std::string &path) = 0;
 };
 
 class RecycledTrashRestore : public TrashRestore
@@ -52,6 +57,9 @@ private:
     // making the missing ones again: false when one is a link, which the
     // clean would not have passed either.
     bool placeReady(const std::string &root, const std::string &folder);
+    // For a line written before its item moved: the "$R…" item whose "$I…"
+    // file names the item's place, the latest deleted where several do.
+    std::optional<std::string> foundInBin(const std::string &original);
 
     std::unique_ptr<RecycledShell> m_shell;
 };

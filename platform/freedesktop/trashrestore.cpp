@@ -112,6 +112,15 @@ class FreedesktopTrashRestore : public TrashRestore
 public:
     Outcome putBack(const CleanRecord::Entry &entry, std::string &why) override
     {
+        // The trash names an item's place before it moves, so a line without
+        // one comes from elsewhere: nothing to find it by.
+        if (entry.pending()) {
+            struct stat place;
+            return lstat(entry.original.c_str(), &place) == 0
+                    && S_ISDIR(place.st_mode) == entry.folder
+                ? Outcome::InPlace
+                : Outcome::NotInTrash;
+        }
         const std::string filesPath = folderOf(entry.location);
         const std::string inTrash = nameOf(entry.location);
         if (nameOf(filesPath) != "files" || inTrash.empty() || entry.original.empty()

@@ -247,10 +247,12 @@ std::string locationOf(IShellItem *item)
 class Sink : public IFileOperationProgressSink
 {
 public:
-    Sink(const std::vector<Com<IShellItem>> &items, ShellVerdict &judge, const Reported &moved)
+    Sink(const std::vector<Com<IShellItem>> &items, ShellVerdict &judge, const Reported &moved,
+         const Reported &announced)
         : m_items(items)
         , m_judge(judge)
         , m_moved(moved)
+        , m_announced(announced)
     { }
 
     // A caller's exception is kept here and thrown again once the shell is
@@ -276,7 +278,19 @@ public:
 
     HRESULT STDMETHODCALLTYPE PreDeleteItem(DWORD flags, IShellItem *item) override
     {
-        return m_judge.preDelete(indexOf(item), flags) ? S_OK : E_ABORT;
+        const std::ptrdiff_t index = indexOf(item);
+        if (!m_judge.preDelete(index, flags))
+            return E_ABORT;
+        // Told before it moves, so that its line can come first.
+        if (index >= 0 && m_announced) {
+            try {
+                m_announced(std::size_t(index), Trashed());
+            } catch (...) {
+                failure = std::current_exception();
+                return E_ABORT;
+            }
+        }
+        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE PostDeleteItem(DWORD, IShellItem *item, HRESULT result,
@@ -357,6 +371,7 @@ private:
     const std::vector<Com<IShellItem>> &m_items;
     ShellVerdict &m_judge;
     const Reported &m_moved;
+    const Reported &m_announced;
     ULONG m_references = 1;
 };
 
@@ -532,6 +547,9 @@ struct RecycleBin::Private
     // takes paths, so each batch checks that its account's name still leads
     // to the folder that was scanned.
     std::map<std::string, std::array<DWORD, 3>> heldAccounts;
+    // Set by moveBatch while a batch's items may be announced before they
+    // move (IFileOperation only).
+    Reported announced;
 
     void batch(const Batch &batch, const Reported &moved);
     void fileOperation(const Batch &batch, const Reported &moved);
@@ -593,6 +611,16 @@ void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const
             batch.items.push_back(item);
             batch.paths.push_back(item.path());
         }
+    }
+    struct Announcing
+    {
+        Reported &announced;
+        ~Announcing() { announced = nullptr; }
+    } announcing {d->announced};
+    if (m_beforeMove) {
+        d->announced = [&](std::size_t index, const Trashed &where) {
+            m_beforeMove(batch.items[index], index >= files.size(), where);
+        };
     }
     d->batch(batch, [&](std::size_t index, const Trashed &where) {
         moved(batch.items[index], index >= files.size(), where);
@@ -673,7 +701,7 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
             refuse(paths.front(), "the shell cannot start a file operation: " + describe(result));
 
         ShellVerdict judge(usable);
-        Sink sink(items, judge, moved);
+        Sink sink(items, judge, moved, announced);
         DWORD cookie = 0;
         result = operation->Advise(&sink, &cookie);
         if (FAILED(result))

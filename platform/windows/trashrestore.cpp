@@ -10,8 +10,11 @@
 
 #include <cstdio>
 
+#include <vector>
+
 #include <windows.h>
 
+#include <sddl.h>
 #include <shobjidl.h>
 
 #include "error.h"
@@ -22,6 +25,27 @@ namespace {
 std::wstring wide(const std::string &utf8)
 {
     return QString::fromStdString(utf8).toStdWString();
+}
+
+// The current user's SID as text ("S-1-5-21-…"), which names the user's
+// folder in each drive's bin; empty when it cannot be read.
+std::wstring userSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    std::wstring text;
+    wchar_t *sid = nullptr;
+    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
+        && ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid, &sid)) {
+        text = sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return text;
 }
 
 [[noreturn]] void fail(const std::string &what, HRESULT result)
@@ -239,6 +263,25 @@ public:
     {
         if (!DeleteFileW(wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
             fail("cannot remove " + path, HRESULT_FROM_WIN32(GetLastError()));
+    }
+
+    std::vector<std::string> binItems(const std::string &path) override
+    {
+        std::vector<std::string> items;
+        wchar_t root[MAX_PATH + 1];
+        const std::wstring sid = userSid();
+        if (sid.empty() || !GetVolumePathNameW(wide(path).c_str(), root, MAX_PATH + 1))
+            return items;
+        const std::wstring bin = std::wstring(root) + L"$Recycle.Bin\\" + sid + L"\\";
+        WIN32_FIND_DATAW found = {};
+        const HANDLE search = FindFirstFileW((bin + L"$R*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return items;
+        do {
+            items.push_back(QString::fromStdWString(bin + found.cFileName).toStdString());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return items;
     }
 
 private:

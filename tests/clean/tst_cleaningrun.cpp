@@ -784,6 +784,8 @@ void TestCleaningRun::ledgerPastAnItemGone()
     QCOMPARE(moved.files, qint64(2));
     QCOMPARE(moved.bytes, quint64(sizes.value(order.at(0)) + sizes.value(order.at(2))));
     QVERIFY(ledger.refused().empty());
+}
+
 void TestCleaningRun::accountSwapped_data()
 {
     QTest::addColumn<bool>("duringScan"); // else between the scan and the move

@@ -14,12 +14,14 @@ namespace {
 const std::string binFolder = "C:\\$Recycle.Bin\\S-1-5-21-1000";
 const std::string original = "C:\\Users\\u\\Documents\\WeChat Files\\wxid_a\\Video\\老.mp4";
 
-// An "$I…" file naming `path`, in `format` 1 or 2.
-std::string infoFile(int format, const QString &path)
+// An "$I…" file naming `path`, in `format` 1 or 2, deleted at `deleted`
+// (a FILETIME's low byte).
+std::string infoFile(int format, const QString &path, char deleted = 0)
 {
     std::string bytes(24, '\0');
     bytes[0] = char(format);
     bytes[8] = 5; // the size, which the undo does not read
+    bytes[16] = deleted;
     const std::u16string units = path.toStdU16String() + u'\0';
     if (format == 2) {
         const std::size_t n = units.size();
@@ -63,6 +65,15 @@ public:
         return got;
     }
     void remove(const std::string &path) override { files.erase(path); }
+    std::vector<std::string> binItems(const std::string &) override
+    {
+        std::vector<std::string> items;
+        for (const auto &file : files) {
+            if (file.first.rfind(binFolder + "\\$R", 0) == 0)
+                items.push_back(file.first);
+        }
+        return items;
+    }
 };
 
 } // namespace
@@ -76,6 +87,8 @@ private Q_SLOTS:
     void putBack();
     void deepItem_data();
     void deepItem();
+    void noted_data();
+    void noted();
 };
 
 void TestRecycledRestore::putBack_data()
@@ -223,6 +236,68 @@ void TestRecycledRestore::deepItem()
         = {account + "\\msg", account + "\\msg\\attach", account + "\\msg\\attach\\c1",
            account + "\\msg\\attach\\c1\\2024-03"};
     QCOMPARE(made, onTheWay);
+}
+
+void TestRecycledRestore::noted_data()
+{
+    QTest::addColumn<QStringList>("bin"); // "$R" names whose "$I" names the place, "~" another's
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("back"); // the "$R" item that goes back
+
+    using O = TrashRestore::Outcome;
+    QTest::newRow("never left") << QStringList {QStringLiteral("A")} << true << int(O::InPlace)
+                                << QString();
+    QTest::newRow("moved, its line never written")
+        << QStringList {QStringLiteral("A")} << false << int(O::PutBack) << QStringLiteral("A");
+    QTest::newRow("the later of two of its place")
+        << QStringList {QStringLiteral("A"), QStringLiteral("B")} << false << int(O::PutBack)
+        << QStringLiteral("B");
+    QTest::newRow("only another item's in the bin")
+        << QStringList {QStringLiteral("~C")} << false << int(O::NotInTrash) << QString();
+    QTest::newRow("nowhere") << QStringList {} << false << int(O::NotInTrash) << QString();
+}
+
+// A line written before its item moved, with no line after it: the item
+// never left, or a kill came between its move and that line; then it is
+// found by the bin's own "$I…" files, and nothing else in the bin moves.
+void TestRecycledRestore::noted()
+{
+    QFETCH(QStringList, bin);
+    QFETCH(bool, inPlace);
+    QFETCH(int, outcome);
+    QFETCH(QString, back);
+
+    auto shell = std::make_unique<FakeShell>();
+    FakeShell &fake = *shell;
+    const std::string account = "C:\\Users\\u\\Documents\\WeChat Files\\wxid_a";
+    fake.files[account] = "<folder>";
+    fake.files[account + "\\Video"] = "<folder>";
+    if (inPlace)
+        fake.files[original] = "video";
+    char deleted = 1;
+    for (QString name : bin) {
+        const bool other = name.startsWith(QLatin1Char('~'));
+        name.remove(QLatin1Char('~'));
+        fake.files[binFolder + "\\$R" + name.toStdString() + ".mp4"]
+            = "video " + name.toStdString();
+        fake.files[binFolder + "\\$I" + name.toStdString() + ".mp4"] = infoFile(
+            2,
+            other ? QStringLiteral("C:\\elsewhere\\other.mp4") : QString::fromStdString(original),
+            deleted++);
+    }
+    std::map<std::string, std::string> expected = fake.files;
+    if (!back.isEmpty()) {
+        expected.erase(binFolder + "\\$R" + back.toStdString() + ".mp4");
+        expected.erase(binFolder + "\\$I" + back.toStdString() + ".mp4");
+        expected[original] = "video " + back.toStdString();
+    }
+
+    RecycledTrashRestore restore(std::move(shell));
+    std::string why;
+    QCOMPARE(int(restore.putBack(CleanRecord::Entry {false, account, original, {}}, why)), outcome);
+    QCOMPARE(why, std::string());
+    QCOMPARE(fake.files, expected);
 }
 
 QTEST_GUILESS_MAIN(TestRecycledRestore)

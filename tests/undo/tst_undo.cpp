@@ -107,6 +107,8 @@ private Q_SLOTS:
     void tornRecord();
     void damagedRecord_data();
     void damagedRecord();
+    void linesBeforeTheMove_data();
+    void linesBeforeTheMove();
     void recordReplacedAtFirstItem();
     void syncSpacing_data();
     void syncSpacing();
@@ -280,6 +282,57 @@ void TestUndo::damagedRecord()
     QCOMPARE(visited(m_record), expected);
     QCOMPARE(atOffsets(m_record), expected);
     QCOMPARE(CleanRecord::hasEntries(m_record), !expected.empty());
+}
+
+void TestUndo::linesBeforeTheMove_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::vector<Entry>>("expected");
+
+    // Where the bin names an item's place only once it has moved, a line
+    // without it comes first, and the item's own line after the move.
+    std::vector<Entry> before = someEntries;
+    for (Entry &entry : before)
+        entry.location.clear();
+    const QByteArray b0 = lineOf(before[0]);
+    const QByteArray b1 = lineOf(before[1]);
+    const QByteArray b2 = lineOf(before[2]);
+    const QByteArray a0 = lineOf(someEntries[0]);
+    const QByteArray a1 = lineOf(someEntries[1]);
+    QTest::newRow("before and after: the item once")
+        << header() + b0 + a0 << std::vector<Entry> {someEntries[0]};
+    QTest::newRow("killed between its move and its line")
+        << header() + b0 << std::vector<Entry> {before[0]};
+    QTest::newRow("the second caught between, the first done")
+        << header() + b0 + a0 + b1 << std::vector<Entry> {someEntries[0], before[1]};
+    QTest::newRow("the line after cancels only its own")
+        << header() + b0 + b1 + a1 << std::vector<Entry> {before[0], someEntries[1]};
+    QTest::newRow("a name in no encoding, before only")
+        << header() + b2 << std::vector<Entry> {before[2]};
+    QTest::newRow("put back after its line") << header() + b0 + a0
+            + QByteArray::fromStdString(CleanRecord::lineFor(someEntries[0], true))
+            + "\n" << std::vector<Entry> {};
+    QTest::newRow("put back, never more than its line before")
+        << header() + b0 + QByteArray::fromStdString(CleanRecord::lineFor(before[0], true)) + "\n"
+        << std::vector<Entry> {};
+}
+
+// The line written before an item moved stands until the item's own line
+// comes, for read(), forEach() and the undo's offsets alike.
+void TestUndo::linesBeforeTheMove()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::vector<Entry>, expected);
+    QVERIFY(writeBytes(m_record, bytes));
+    QCOMPARE(CleanRecord::read(m_record), expected);
+    QCOMPARE(visited(m_record), expected);
+    QCOMPARE(atOffsets(m_record), expected);
+    {
+        CleanRecord::Writer writer(m_record);
+        for (const Entry &entry : expected)
+            writer.append(entry);
+    }
+    QCOMPARE(CleanRecord::read(m_record), expected);
 }
 
 // A clean that moves nothing leaves the last clean undoable.

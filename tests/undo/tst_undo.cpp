@@ -109,6 +109,7 @@ private Q_SLOTS:
     void damagedRecord();
     void linesBeforeTheMove_data();
     void linesBeforeTheMove();
+    void lineWithoutPlaceUndone();
     void recordReplacedAtFirstItem();
     void syncSpacing_data();
     void syncSpacing();
@@ -333,6 +334,29 @@ void TestUndo::linesBeforeTheMove()
             writer.append(entry);
     }
     QCOMPARE(CleanRecord::read(m_record), expected);
+}
+
+// Lines without a place in the bin (written on Windows before the move)
+// in a record read here: an item still in its place is nothing to do, one
+// that is not is not looked for, and nothing moves.
+void TestUndo::lineWithoutPlaceUndone()
+{
+    QCOMPARE(AccountFixture::build(m_account), std::string());
+    const Tree before = AccountFixture::contents(m_account);
+    const Entry there {false, m_account, m_account + "/Video/old.mp4", {}};
+    const Entry gone {false, m_account, m_account + "/Video/gone.mp4", {}};
+    QVERIFY(writeBytes(m_record, header() + lineOf(there) + lineOf(gone)));
+
+    UndoRun undo(m_record);
+    undo.setAccountFolders({m_account});
+    undo.load();
+    QCOMPARE(undo.total(), 2);
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(summary.inPlace, 1);
+    QCOMPARE(summary.notInTrash, 1);
+    QCOMPARE(summary.files + summary.folders + summary.placeTaken + summary.failed, 0);
+    QCOMPARE(AccountFixture::contents(m_account), before);
+    QVERIFY(!QFile::exists(m_record));
 }
 
 // A clean that moves nothing leaves the last clean undoable.

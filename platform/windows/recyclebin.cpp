@@ -33,7 +33,7 @@
 #include "shellverdict.h"
 
 static_assert(ShellVerdict::recycleFlag == TSF_DELETE_RECYCLE_IF_POSSIBLE,
-              "the judge must look for the shell's own recycle flag");
+              "the verdict must look for the shell's own recycle flag");
 
 namespace {
 
@@ -242,15 +242,15 @@ std::string locationOf(IShellItem *item)
     return result;
 }
 
-// Hands what the shell reports on to the judge, and each move on to the
+// Hands what the shell reports on to the verdict, and each move on to the
 // caller, as it happens.
 class Sink : public IFileOperationProgressSink
 {
 public:
-    Sink(const std::vector<Com<IShellItem>> &items, ShellVerdict &judge, const Reported &moved,
+    Sink(const std::vector<Com<IShellItem>> &items, ShellVerdict &verdict, const Reported &moved,
          const Reported &announced)
         : m_items(items)
-        , m_judge(judge)
+        , m_verdict(verdict)
         , m_moved(moved)
         , m_announced(announced)
     { }
@@ -279,7 +279,7 @@ public:
     HRESULT STDMETHODCALLTYPE PreDeleteItem(DWORD flags, IShellItem *item) override
     {
         const std::ptrdiff_t index = indexOf(item);
-        if (!m_judge.preDelete(index, flags))
+        if (!m_verdict.preDelete(index, flags))
             return E_ABORT;
         // Told before it moves, so that its line can come first.
         if (index >= 0 && m_announced) {
@@ -297,8 +297,8 @@ public:
                                              IShellItem *created) override
     {
         const std::ptrdiff_t index = indexOf(item);
-        const bool goOn = m_judge.postDelete(index, result, created != nullptr);
-        if (index >= 0 && m_judge.state(std::size_t(index)) == ShellVerdict::State::Moved) {
+        const bool goOn = m_verdict.postDelete(index, result, created != nullptr);
+        if (index >= 0 && m_verdict.state(std::size_t(index)) == ShellVerdict::State::Moved) {
             try {
                 Trashed where;
                 where.file = locationOf(created);
@@ -355,11 +355,11 @@ public:
     HRESULT STDMETHODCALLTYPE ResumeTimer() override { return S_OK; }
 
 private:
-    // The judge takes items in turn only, so only the one in turn is
+    // The verdict takes items in turn only, so only the one in turn is
     // compared; anything else is unknown to it.
     std::ptrdiff_t indexOf(IShellItem *item) const
     {
-        const std::size_t next = m_judge.moved();
+        const std::size_t next = m_verdict.moved();
         if (!item || next >= m_items.size())
             return ShellVerdict::unknownItem;
         int order = 1;
@@ -369,7 +369,7 @@ private:
     }
 
     const std::vector<Com<IShellItem>> &m_items;
-    ShellVerdict &m_judge;
+    ShellVerdict &m_verdict;
     const Reported &m_moved;
     const Reported &m_announced;
     ULONG m_references = 1;
@@ -700,8 +700,8 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
         if (FAILED(result))
             refuse(paths.front(), "the shell cannot start a file operation: " + describe(result));
 
-        ShellVerdict judge(usable);
-        Sink sink(items, judge, moved, announced);
+        ShellVerdict verdict(usable);
+        Sink sink(items, verdict, moved, announced);
         DWORD cookie = 0;
         result = operation->Advise(&sink, &cookie);
         if (FAILED(result))
@@ -725,10 +725,10 @@ void RecycleBin::Private::fileOperation(const Batch &batch, const Reported &move
         if (FAILED(operation->GetAnyOperationsAborted(&aborted)))
             aborted = TRUE;
         operation->Unadvise(cookie);
-        judge.finish(performed, aborted != FALSE);
+        verdict.finish(performed, aborted != FALSE);
         if (sink.failure)
             std::rethrow_exception(sink.failure);
-        if (const std::optional<ShellVerdict::Failure> &failure = judge.failure()) {
+        if (const std::optional<ShellVerdict::Failure> &failure = verdict.failure()) {
             const std::wstring where = shellPath(paths[failure->index], true);
             const bool still = exists(where);
             refuse(paths[failure->index], whyText(*failure) + stayedText(where, still, answered),

@@ -23,7 +23,7 @@ constexpr qint32 sharingViolation = qint32(0x80070020);
 constexpr qint32 userCancelled = qint32(0x80270000); // COPYENGINE_E_USER_CANCELLED
 constexpr qint32 skipped = 0x00270005; // a success code that moves nothing
 
-// One report of the shell and the answer expected of the judge:
+// One report of the shell and the answer expected of the verdict:
 // "pre <index> <flags>" answers true to go ahead; "post <index> <result>
 // <recycled>" answers true to go on.  Index -1 is an item never queued.
 struct Event
@@ -164,19 +164,19 @@ void TestShellVerdict::batch()
     QFETCH(Why, why);
     QFETCH(qint32, code);
 
-    ShellVerdict judge {std::size_t(items)};
+    ShellVerdict verdict {std::size_t(items)};
     for (int i = 0; i < events.size(); ++i) {
         const Event &event = events.at(i);
         const bool answer = event.pre
-            ? judge.preDelete(std::ptrdiff_t(event.index), event.flags)
-            : judge.postDelete(std::ptrdiff_t(event.index), event.result, event.recycled);
+            ? verdict.preDelete(std::ptrdiff_t(event.index), event.flags)
+            : verdict.postDelete(std::ptrdiff_t(event.index), event.result, event.recycled);
         QVERIFY2(answer == event.answer, qPrintable(QStringLiteral("event %1").arg(i)));
     }
-    judge.finish(performed, aborted);
+    verdict.finish(performed, aborted);
 
     QString seen;
     for (int i = 0; i < items; ++i) {
-        switch (judge.state(std::size_t(i))) {
+        switch (verdict.state(std::size_t(i))) {
         case ShellVerdict::State::Waiting:
             seen += QLatin1Char('W');
             break;
@@ -192,14 +192,14 @@ void TestShellVerdict::batch()
         }
     }
     QCOMPARE(seen, states);
-    QCOMPARE(judge.moved(), std::size_t(states.count(QLatin1Char('M'))));
+    QCOMPARE(verdict.moved(), std::size_t(states.count(QLatin1Char('M'))));
 
     const int failed = states.indexOf(QLatin1Char('F'));
-    QCOMPARE(judge.failure().has_value(), failed >= 0);
+    QCOMPARE(verdict.failure().has_value(), failed >= 0);
     if (failed >= 0) {
-        QCOMPARE(judge.failure()->index, std::size_t(failed));
-        QCOMPARE(judge.failure()->why, why);
-        QCOMPARE(judge.failure()->code, code);
+        QCOMPARE(verdict.failure()->index, std::size_t(failed));
+        QCOMPARE(verdict.failure()->why, why);
+        QCOMPARE(verdict.failure()->code, code);
     }
 }
 

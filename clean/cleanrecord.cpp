@@ -471,29 +471,36 @@ void Writer::prepare()
     m_start = std::move(start);
 }
 
-void Writer::write(const std::string &line)
+void Writer::write(const std::string &line, bool whole)
 {
     // After a failed write the file may end in a torn line, which the next
     // line would join and spoil: nothing more goes in.
     if (m_failed)
         throw Error(QStringLiteral("%1 could not be written earlier in this run").arg(m_path));
     try {
-        writeLine(line);
+        writeLine(line, whole);
     } catch (...) {
         m_failed = true;
         throw;
     }
 }
 
-void Writer::writeLine(const std::string &line)
+void Writer::writeLine(const std::string &line, bool whole)
 {
     prepare();
     if (m_start) {
         // Qt 5's commit() can succeed after a write that a full disk cut
         // short: without the flush, the old record would give way to a torn
         // or empty one.
-        if (m_start->write(line.data(), qint64(line.size())) != qint64(line.size())
-            || !m_start->flush() || !m_start->commit()) {
+        const bool written = m_start->write(line.data(), qint64(line.size())) == qint64(line.size())
+            && m_start->flush();
+        // A line without the bin's place comes before its move, which the
+        // shell may still refuse: the old record gives way only to a line
+        // whose item has moved, else a run whose first item stayed would
+        // take the last clean's undo away.
+        if (written && !whole)
+            return;
+        if (!written || !m_start->commit()) {
             const QString why = m_start->errorString();
             m_start->cancelWriting();
             m_start.reset();
@@ -530,7 +537,7 @@ void Writer::syncNow()
 
 void Writer::append(const Entry &entry)
 {
-    write(lineFor(entry) + '\n');
+    write(lineFor(entry) + '\n', !entry.pending());
 }
 
 void Writer::markPutBack(const Entry &entry)

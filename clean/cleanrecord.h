@@ -137,8 +137,10 @@ public:
     void finish();
 
 private:
-    void write(const std::string &line);
-    void writeLine(const std::string &line);
+    // `whole`: a line that may take the old record's place (not one
+    // without the bin's place, written before its move).
+    void write(const std::string &line, bool whole = true);
+    void writeLine(const std::string &line, bool whole);
     void syncNow();
 
     QString m_path;

@@ -71,7 +71,13 @@ UndoRun::Summary UndoRun::run()
             throw Error(QStringLiteral("%1 changed while it was undone").arg(m_path));
         const CleanRecord::Entry &item = *entry;
         std::string why;
-        switch (m_back->putBack(item, why)) {
+        // Only the last line can stand for an item that a kill caught
+        // between its move and its whole line.  A line without the bin's
+        // place before others is an item whose move was refused (that ended
+        // its batch): it never left, and whatever of its place lies in the
+        // bin now is not ours to put back.
+        const bool refusedBefore = item.pending() && offset != m_offsets.rbegin();
+        switch (refusedBefore ? TrashRestore::Outcome::InPlace : m_back->putBack(item, why)) {
         case TrashRestore::Outcome::PutBack:
             ++(item.folder ? summary.folders : summary.files);
             try {

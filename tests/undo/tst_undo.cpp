@@ -114,6 +114,7 @@ private Q_SLOTS:
     void syncSpacing_data();
     void syncSpacing();
     void failedItemsKept();
+    void pendingLinesAsked();
     void recordOnFullDisk_data();
     void recordOnFullDisk();
 
@@ -370,7 +371,18 @@ void TestUndo::recordReplacedAtFirstItem()
         CleanRecord::Writer unused(m_record);
     }
     QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[0]});
+    // A line written before its move, without the bin's place, whose move
+    // the shell then refused: the last clean's undo stays.
+    Entry refused = someEntries[1];
+    refused.location.clear();
+    {
+        CleanRecord::Writer firstRefused(m_record);
+        firstRefused.append(refused);
+    }
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[0]});
     CleanRecord::Writer writer(m_record);
+    writer.append(refused);
+    QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[0]});
     writer.append(someEntries[1]);
     QCOMPARE(CleanRecord::read(m_record), std::vector<Entry> {someEntries[1]});
     writer.append(someEntries[2]);
@@ -456,6 +468,32 @@ void TestUndo::failedItemsKept()
     again.load();
     QCOMPARE(again.run().files, 1);
     QVERIFY(!QFile::exists(m_record));
+}
+
+// Lines written before their moves, without the bin's place: only the last
+// can be an item that a kill caught after its move; one before others was
+// refused and never left, and the bin is not asked for its place.
+void TestUndo::pendingLinesAsked()
+{
+    Entry refused = someEntries[0];
+    refused.location.clear();
+    Entry caught = someEntries[2];
+    caught.location.clear();
+    {
+        CleanRecord::Writer writer(m_record);
+        writer.append(refused);
+        writer.append(someEntries[1]);
+        writer.append(caught);
+    }
+    auto back = std::make_unique<ScriptedTrashRestore>();
+    ScriptedTrashRestore &script = *back;
+    UndoRun undo(m_record, std::move(back));
+    undo.load();
+    QCOMPARE(undo.total(), 3);
+    const UndoRun::Summary summary = undo.run();
+    QCOMPARE(script.asked, (std::vector<std::string> {caught.original, someEntries[1].original}));
+    QCOMPARE(summary.inPlace, 1);
+    QCOMPARE(summary.files + summary.folders, 2);
 }
 
 void TestUndo::recordOnFullDisk_data()

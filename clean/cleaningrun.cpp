@@ -176,14 +176,16 @@ bool CleaningRun::run()
                 if (m_moved)
                     m_moved(item, folder, where);
             } else {
-                // A recycle bin that does not say where the item went
-                // leaves nothing to put back by.
-                if (m_record && !noted && !where.file.empty())
-                    m_record->append({folder, std::string(item.account), item.path(), where.file});
+                // Counted and told first: it has moved even when its line
+                // then cannot be written.
                 ++(folder ? m_freed.folders : m_freed.files);
                 m_freed.bytes += size;
                 if (m_moved)
                     m_moved(item, folder, where);
+                // A recycle bin that does not say where the item went
+                // leaves nothing to put back by.
+                if (m_record && !noted && !where.file.empty())
+                    m_record->append({folder, std::string(item.account), item.path(), where.file});
             }
             noted = false;
         });

@@ -103,14 +103,25 @@ void multiDeleteThread::noteFailedItem()
 
 void multiDeleteThread::moved(const Item &item, bool folder, const Trashed &where)
 {
-    if (m_moved)
-        m_moved(item, folder, where);
+    // The item has moved even when the observer then fails (its record line
+    // cannot be written): it is counted all the same, and the item named as
+    // the one that stayed is the next.  The observer comes first, so that
+    // the progress reported with the count includes this item's size.
     ++m_done;
+    std::exception_ptr failure;
+    try {
+        if (m_moved)
+            m_moved(item, folder, where);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     {
         QMutexLocker locker(&mutex());
         const int count = ++(*share_thread_arr)[0];
         Q_EMIT delete_process_signal(count);
     }
+    if (failure)
+        std::rethrow_exception(failure);
     if (m_stopAsked && m_stopAsked())
         throw Stopped();
 }

@@ -588,7 +588,8 @@ void RecycleBin::holdAccountFolder(const std::string &account)
         return;
     }
     if (!id || *id != held->second)
-        throw Error("the account folder " + account + " changed while it was scanned");
+        throw Refused(RefusalKind::Changed,
+                      "the account folder " + account + " changed while it was scanned");
 }
 
 void RecycleBin::moveBatch(const ItemList &files, const ItemList &folders, const Moved &moved)

@@ -25,11 +25,17 @@ e2e_wait_exit 1.5
 ((E2E_STATUS == 0)) || e2e_fail "exit status $E2E_STATUS: $(cat "$E2E_SCRATCH/stderr")"
 echo "window ${E2E_WIDTH}x${E2E_HEIGHT} closed through its close label, status 0"
 
-# The user's own choice of integration stands.
+# The user's own choice of integration stands.  Qt 5 loads it for every
+# widget window; Qt 6 only for a window that draws with OpenGL, which none
+# of ours does, so there the choice shows in nothing to look at.
 export QT_XCB_GL_INTEGRATION=xcb_glx
 e2e_run_installed
 e2e_wait_window
-glx_loaded || e2e_fail "QT_XCB_GL_INTEGRATION=xcb_glx did not load Qt's GLX integration"
+if grep -q 'libQt5Gui' "/proc/$E2E_PID/maps"; then
+    glx_loaded || e2e_fail "QT_XCB_GL_INTEGRATION=xcb_glx did not load Qt's GLX integration"
+else
+    echo "Qt 6: no window of ours draws with OpenGL, so no integration loads to look for"
+fi
 unset QT_XCB_GL_INTEGRATION
 sleep 0.5
 e2e_click "$E2E_WINDOW" lab_close

@@ -22,6 +22,7 @@
 #include "estimate.h"
 #include "fixturetree.h"
 #include "history.h"
+#include "immovable.h"
 #include "layoutfixture.h"
 #include "programfiles.h"
 #include "schedule.h"
@@ -68,29 +69,6 @@ QJsonObject withoutNames(QJsonObject line)
     line.remove(QStringLiteral("category"));
     return line;
 }
-
-// Keeps an item from moving, even for root: an immutable file cannot be
-// renamed.  Lifted again however the test ends.
-class Immovable
-{
-public:
-    explicit Immovable(const QString &path)
-        : m_path(path)
-        , m_set(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0)
-    { }
-    ~Immovable()
-    {
-        if (m_set)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    Immovable(const Immovable &) = delete;
-    Immovable &operator=(const Immovable &) = delete;
-    bool isSet() const { return m_set; }
-
-private:
-    QString m_path;
-    bool m_set;
-};
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "estimate.h"
 #include "fixturetree.h"
 #include "history.h"
+#include "immovable.h"
 #include "notification.h"
 #include "notifier.h"
 #include "programfiles.h"
@@ -59,29 +60,6 @@ public Q_SLOTS:
 
 const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
 const QString servicePath = QStringLiteral("/org/freedesktop/Notifications");
-
-// Keeps an item from moving, even for root: an immutable file cannot be
-// renamed.  Lifted again however the test ends.
-class Immovable
-{
-public:
-    explicit Immovable(const QString &path)
-        : m_path(path)
-        , m_set(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0)
-    { }
-    ~Immovable()
-    {
-        if (m_set)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    Immovable(const Immovable &) = delete;
-    Immovable &operator=(const Immovable &) = delete;
-    bool isSet() const { return m_set; }
-
-private:
-    QString m_path;
-    bool m_set;
-};
 
 } // namespace
 
